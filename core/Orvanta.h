@@ -1,0 +1,37 @@
+#pragma once
+// The controller: hands the settings to the media catalogue and the basket, polls the
+// media, switches the screens by name, and offers the screens their small services.
+#include <cstdint>
+#include <string>
+
+class TTimer;
+
+class TOrvanta {
+public:
+    // Hands [Disk] and [Orvanta] settings to TDisk and TKorzina and starts the poll timer.
+    TOrvanta();
+    ~TOrvanta();
+    TOrvanta(const TOrvanta&) = delete;
+    TOrvanta& operator=(const TOrvanta&) = delete;
+
+    // The value of [Section][Key] through the one shared lookup cursor of the store.
+    static std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd);
+
+    // One poll step: notices a medium coming or going and switches the screens.
+    void PollTimer();
+    // Switches to the screen of that name; a name that is not a screen does nothing.
+    void ShowScreen(const std::string& Name);
+    // Makes Index the current photo and returns its path, "" past the last photo.
+    std::string PhotoFile(std::int32_t Index);
+    // Puts the current photo into the basket; returns the path for its copy.
+    std::string AddToBasket(std::int32_t Count, const std::string& Format);
+    // The basket total for display.
+    float BasketTotal();
+
+    TTimer* FTimer = nullptr;
+    std::string CurrentScreen;
+    std::int32_t CurrentPhoto = 0;
+};
+
+// The one controller of the program.
+extern TOrvanta* Orvanta;

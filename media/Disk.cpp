@@ -1,0 +1,3 @@
+#include "media/Disk.h"
+
+TDisk* Disk = nullptr;

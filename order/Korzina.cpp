@@ -1,0 +1,3 @@
+#include "order/Korzina.h"
+
+TKorzina* Korzina = nullptr;

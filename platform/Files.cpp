@@ -1,0 +1,125 @@
+#include "platform/Files.h"
+
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+struct Fd {
+    int fd;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { if (fd >= 0) ::close(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileExists(std::string_view path)
+{
+    struct stat st {};
+    return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view path)
+{
+    struct stat st {};
+    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(std::string_view path) { return ::mkdir(NativePath(path).c_str(), 0777) == 0; }
+
+bool RenameFile(std::string_view from, std::string_view to)
+{
+    return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+bool DeleteFile(std::string_view path) { return ::unlink(NativePath(path).c_str()) == 0; }
+
+std::string ReadFileBytes(std::string_view path)
+{
+    Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode))
+        throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " +
+                          Reason(f.fd < 0 ? errno : EISDIR));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + Reason(errno));
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+void WriteFileAtomic(std::string_view path, std::string_view bytes)
+{
+    const std::string target = NativePath(path);
+    const std::string temp = target + ".tmp" + std::to_string(::getpid());
+    auto fail = [&](int error) {
+        ::unlink(temp.c_str());
+        throw EFCreateError("Cannot create file \"" + std::string(path) + "\". " + Reason(error));
+    };
+    {
+        Fd f(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (f.fd < 0)
+            fail(errno);
+        if (!WriteAll(f.fd, bytes) || ::fsync(f.fd) != 0)
+            fail(errno);
+        if (::close(f.fd) != 0) {
+            f.fd = -1;
+            fail(errno);
+        }
+        f.fd = -1;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        fail(errno);
+    // Make the rename itself durable.
+    std::string folder = ExtractFilePath(target);
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
+}
+
+std::vector<std::string> LoadTextLines(std::string_view path)
+{
+    std::vector<std::string> lines = SplitLines(ReadFileBytes(path));
+    for (auto& line : lines)
+        line = Cp1251ToUtf8(line);
+    return lines;
+}
+
+void SaveTextLines(std::string_view path, const std::vector<std::string>& lines)
+{
+    WriteFileAtomic(path, Utf8ToCp1251(JoinLinesCrLf(lines)));
+}

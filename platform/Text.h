@@ -1,0 +1,23 @@
+#pragma once
+// Text services: code page 1251 on disk, UTF-8 inside the program.
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Decodes code page 1251 bytes to UTF-8. A byte 1251 does not define becomes "?".
+std::string Cp1251ToUtf8(std::string_view bytes);
+// Encodes UTF-8 to code page 1251. A character 1251 cannot hold becomes "?".
+std::string Utf8ToCp1251(std::string_view text);
+
+// Splits text into lines at CR LF, a lone LF or a lone CR. A NUL ends the text; a line end
+// after the last line adds no empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+// Joins lines, each one followed by CR LF.
+std::string JoinLinesCrLf(const std::vector<std::string>& lines);
+
+// Removes every character of code 0 to 32 from both ends.
+std::string Trim(std::string_view text);
+// Lower-cases ASCII and Cyrillic letters of a UTF-8 text; everything else stays.
+std::string AnsiLowerCase(std::string_view text);
+// The last n characters (code points) of a UTF-8 text, or the whole text when shorter.
+std::string LastChars(std::string_view text, std::size_t n);

@@ -1,0 +1,1 @@
+// FIXME: the toolkit layer comes with the screens.
