@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, ExitKeyTest, ::testing::Values(
     ExitKeyCase{"fourth visit gets the empty name", {"EXIT.KEY"}, "a/b/c/", false},
     ExitKeyCase{"two values: second visit gets the second", {"OTHER", "EXIT.KEY"}, "a/", true},
     ExitKeyCase{"two values: fourth visit gets the first", {"OTHER", "EXIT.KEY"}, "a/b/c/", false},
-    ExitKeyCase{"no value configured", {}, "", false}));
+    ExitKeyCase{"no value configured", {}, "", false},
+    ExitKeyCase{"leading backslash still names a file of the folder", {"\\EXIT.KEY"}, "", true}));
 
 TEST_F(MediaTest, ExitKeyIsAFileNotAFolderAndStaysFoundAfterRemoval)
 {

@@ -135,9 +135,9 @@ protected:
     static void Expect(const std::vector<Names>& levels, std::size_t level, std::string path, Names& out)
     {
         for (const std::string& name : levels[level]) {
-            if (name == "d")
+            if (name == "d" && path.size() + 2 <= MaxPathLength)
                 Expect(levels, level + 1, path + "d\\", out);
-            else
+            else if (name != "d" && path.size() + name.size() <= MaxPathLength)
                 out.push_back(path + name);
         }
     }
@@ -163,8 +163,37 @@ TEST_P(DeepMediumTest, TwoThousandLevelsWithinTheDescriptorLimit)
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_EQ(after, before);
-    EXPECT_EQ(disk.LastIndex(), 2 * (Depth + 1) - 1);
+    EXPECT_GT(expected.size(), 3000u); // unless the temporary folder's own path is very long
+    EXPECT_EQ(disk.LastIndex(), static_cast<std::int32_t>(expected.size()) - 1);
     EXPECT_EQ(Catalogue(disk), expected);
+}
+
+TEST_F(MediaTest, PathsTooLongToOpenAreNeitherWalkedNorCatalogued)
+{
+    std::string root = Folder("card");
+    const std::string longName(200, 'n');
+    std::string rel = "card";
+    std::string kiosk = root;
+    Names expected;
+    for (int level = 0; level < 30; ++level) {
+        Photo(dir_ / rel + "/p.jpg");
+        if (kiosk.size() + 5 <= MaxPathLength)
+            expected.push_back(kiosk + "p.jpg");
+        rel += "/" + longName;
+        kiosk += longName + "\\";
+        if (std::filesystem::path(dir_ / rel).string().size() < MaxPathLength)
+            Folder(rel);
+        else
+            break;
+    }
+    ASSERT_LT(expected.size(), 30u);
+    TDisk& disk = NewDisk({root});
+    disk.Poll();
+    Names got = Catalogue(disk);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected); // order is the listing's; the paths can be too long to print
 }
 
 // A generous limit exercises the walk's own window of descriptors; a tight one (below that

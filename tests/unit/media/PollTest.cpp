@@ -15,7 +15,7 @@ protected:
     {
         Names drives;
         for (int i = 1; i <= n; ++i)
-            drives.push_back(Folder("d" + std::to_string(i)));
+            drives.push_back(Folder(std::string("d").append(std::to_string(i))));
         return drives;
     }
     static void Empty(const std::string& folder)
