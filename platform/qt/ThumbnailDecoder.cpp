@@ -94,10 +94,10 @@ QImage DecodeWith(QIODevice& device, const QByteArray& format, QSize cell)
     return image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage DecodeJpeg(QFile& file, QSize cell, ThumbnailDecoder::Source& source)
+QImage DecodeJpeg(QFile& file, QSize cell, ThumbnailDecoder::Source& source, bool allowExif)
 {
     QByteArray head = file.read(HeadBytes);
-    if (EndsWithEoi(file)) {
+    if (allowExif && EndsWithEoi(file)) {
         QImage thumb = FromExifThumbnail(head, TJpegMarkers::Read(Bytes(head), std::size_t(head.size())), cell);
         if (!thumb.isNull()) {
             source = ThumbnailDecoder::Source::ExifThumbnail;
@@ -119,7 +119,7 @@ QImage DecodeJpeg(QFile& file, QSize cell, ThumbnailDecoder::Source& source)
 
 } // namespace
 
-QImage ThumbnailDecoder::Decode(const QString& file, QSize cell, Source* source)
+QImage ThumbnailDecoder::Decode(const QString& file, QSize cell, Source* source, bool allowExif)
 {
     Source used = Source::None;
     QImage image;
@@ -127,7 +127,7 @@ QImage ThumbnailDecoder::Decode(const QString& file, QSize cell, Source* source)
     QFile in(file);
     if (!format.isEmpty() && in.open(QIODevice::ReadOnly) && in.size() <= MaxFileBytes) {
         if (IsJpeg(format)) {
-            image = DecodeJpeg(in, cell, used);
+            image = DecodeJpeg(in, cell, used, allowExif);
         } else {
             used = Source::Decoder;
             image = DecodeWith(in, format, cell);

@@ -11,8 +11,9 @@ public:
     enum class Source { None, ExifThumbnail, Decoder };
 
     // The picture of the file as drawn in a cell of that size; a null image when the file
-    // is missing, of an unknown extension, damaged or too large. Source tells which way.
-    static QImage Decode(const QString& file, QSize cell, Source* source = nullptr);
+    // is missing, of an unknown extension, damaged or too large. Source tells which way;
+    // allowExif false always decodes the photo itself.
+    static QImage Decode(const QString& file, QSize cell, Source* source = nullptr, bool allowExif = true);
     // The size a Proportional, Centered box of size cell draws a picture of size picture.
     static QSize FitSize(QSize picture, QSize cell);
     // The Qt image format registered for the file's extension; empty when none is.

@@ -32,7 +32,7 @@ public:
     {
         QImage image;
         if (!Cancelled.load())
-            image = ThumbnailDecoder::Decode(Job.File, Job.Cell);
+            image = ThumbnailDecoder::Decode(Job.File, Job.Cell, nullptr, Job.AllowExif);
         {
             std::lock_guard lock(PageOf.Lock);
             PageOf.Images[K] = std::move(image);

@@ -16,6 +16,7 @@ public:
     struct Request {
         QString File;
         QSize Cell;
+        bool AllowExif = true; // false: always decode the photo itself
     };
     // Receives cell k's picture (a null image when it failed); false stops the page.
     using Deliver = std::function<bool(qsizetype k, QImage&& picture)>;
