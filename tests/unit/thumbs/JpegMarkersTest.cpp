@@ -100,6 +100,28 @@ TEST(JpegMarkers, RandomGarbageIsNoJpeg)
     }
 }
 
+// Random damage inside the Exif block of a real camera head (run under a sanitizer,
+// this is where an over-read would show).
+TEST(JpegMarkers, DamagedCameraHeadsStayInBounds)
+{
+    CameraJpeg::Exif exif;
+    exif.Thumbnail = Thumb();
+    const QByteArray file = CameraJpeg::WithExif(Photo(), exif);
+    QRandomGenerator random(11);
+    for (int round = 0; round < 500; ++round) {
+        QByteArray head = file.left(qsizetype(random.bounded(80, int(exif.Thumbnail.size()) + 200)));
+        for (int hits = random.bounded(1, 6); hits > 0; --hits)
+            head[random.bounded(qsizetype(2), qMin(head.size(), qsizetype(110)))] = char(random.bounded(256));
+        QByteArray exact(head.constData(), head.size());
+        TJpegMarkers found = ReadBytes(exact);
+        if (found.HasThumbnail()) {
+            EXPECT_LE(found.ThumbnailOffset + found.ThumbnailLength, std::size_t(exact.size()));
+        }
+        EXPECT_GE(found.Orientation, 1);
+        EXPECT_LE(found.Orientation, 8);
+    }
+}
+
 struct HostileCase {
     const char* Name;
     std::function<void(QByteArray& tiff)> Spoil;
