@@ -22,6 +22,8 @@ public:
     // Ends the message loop when it next runs; the current handler finishes first.
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // Forgets a Terminate that no message loop has acted on yet (tests).
+    void CancelTerminate() { FTerminated = false; }
     // Runs the events that are waiting, then returns.
     void ProcessMessages();
 

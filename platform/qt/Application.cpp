@@ -79,9 +79,8 @@ void DispatchMouse(const TMouseEvent& handler, QMouseEvent* event)
 } // namespace kiosk
 
 struct TApplication::Impl {
-    int Argc = 1;
-    std::vector<char*> Argv;
     std::unique_ptr<QApplication> App;
+    QSize FixedSize; // set by ResizeWindow
     std::unique_ptr<KioskWindow> Window;
 };
 
@@ -122,13 +121,21 @@ TApplication::~TApplication()
 
 void TApplication::ShowWindow()
 {
+    if (d->FixedSize.isValid()) {
+        d->Window->show();
+        return;
+    }
     // Without a window manager the full-screen state is not applied: set the geometry too.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         d->Window->setGeometry(screen->geometry());
     d->Window->showFullScreen();
 }
 
-void TApplication::ResizeWindow(int Width, int Height) { d->Window->resize(Width, Height); }
+void TApplication::ResizeWindow(int Width, int Height)
+{
+    d->FixedSize = QSize(Width, Height);
+    d->Window->setGeometry(0, 0, Width, Height);
+}
 
 void TApplication::Run()
 {
@@ -142,7 +149,10 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     FTerminated = true;
-    QTimer::singleShot(0, d->App.get(), [] { QCoreApplication::quit(); });
+    QTimer::singleShot(0, d->App.get(), [this] {
+        if (FTerminated)
+            QCoreApplication::quit();
+    });
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -29,6 +29,7 @@ protected:
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         if (!Application)
             new TApplication(); // one per process, like the toolkit under it
+        Application->ResizeWindow(1024, 768);
     }
 
     void SetUp() override
@@ -42,6 +43,7 @@ protected:
     {
         DestroyKiosk();
         Application->MessageHook = nullptr;
+        Application->CancelTerminate();
         std::filesystem::current_path(OldDir);
     }
 
