@@ -107,12 +107,13 @@ protected:
         return exe;
     }
 
-    // Waits for the message box and confirms it with the Return key, as the operator does.
-    void ConfirmMessageBox()
+    // Waits for the program's message box and confirms it with the Return key, as the operator does.
+    void ConfirmMessageBox(pid_t program)
     {
         const std::string id = Folder / "box.id";
+        const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(program) + " --name '^kiosk$' > " + id;
         for (int i = 0; i < 300; ++i) {
-            Process search({"/usr/bin/sh", "-c", "xdotool search --onlyvisible --name '^kiosk$' > " + id}, "/", Screen);
+            Process search({"/usr/bin/sh", "-c", command}, "/", Screen);
             search.Wait(5s);
             if (!TempDir::Read(id).empty())
                 break;
@@ -145,7 +146,7 @@ TEST_P(StartupErrors, AreShownThenTheProgramExitsWithZero)
         std::filesystem::remove(Folder / "Config.ini");
     Process kiosk({exe}, Folder.Path(), Screen, Folder / "stderr.txt");
     ASSERT_GT(kiosk.Pid, 0);
-    ConfirmMessageBox();
+    ConfirmMessageBox(kiosk.Pid);
     EXPECT_EQ(kiosk.Wait(30s), 0);
     const std::string err = TempDir::Read(Folder / "stderr.txt");
     EXPECT_NE(err.find(GetParam().Message), std::string::npos) << err;
