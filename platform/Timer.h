@@ -15,9 +15,11 @@ public:
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
+    // Milliseconds between ticks.
     std::int32_t Interval() const { return FInterval; }
     // Milliseconds; 0 or less never fires.
     void SetInterval(std::int32_t Value);
+    // Enabling an enabled timer leaves it running as it was.
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value);
     // True while the timer would fire: enabled with an interval above 0.
