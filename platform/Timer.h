@@ -24,6 +24,8 @@ public:
     void SetEnabled(bool Value);
     // True while the timer would fire: enabled with an interval above 0.
     bool Running() const;
+    // Milliseconds until the next tick; -1 while it does not run.
+    int RemainingTime() const;
 
     // Runs OnTimer through the dispatcher, exactly as a tick does (tests tick timers so).
     void Tick();

@@ -294,6 +294,25 @@ TEST_F(KioskWindow, TimerWithIntervalZeroNeverFires)
     EXPECT_GT(ticks, 0);
 }
 
+TEST_F(KioskWindow, EnablingARunningTimerKeepsItsPhaseChangingTheIntervalRestartsIt)
+{
+    TTimer timer;
+    timer.SetInterval(10000);
+    QTest::qWait(300);
+    const int before = timer.RemainingTime();
+    EXPECT_LT(before, 9800);
+
+    timer.SetEnabled(true);
+    EXPECT_LE(timer.RemainingTime(), before);
+    timer.SetInterval(10000);
+    EXPECT_LE(timer.RemainingTime(), before);
+
+    timer.SetInterval(20000);
+    EXPECT_GT(timer.RemainingTime(), 19000);
+    timer.SetEnabled(false);
+    EXPECT_EQ(timer.RemainingTime(), -1);
+}
+
 TEST_F(KioskWindow, TimerTickNeverRunsInsideAHandler)
 {
     TTimer timer;
