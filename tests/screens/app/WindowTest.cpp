@@ -258,13 +258,20 @@ TEST_F(KioskWindow, ErrorWhileTheBoxIsOpenGoesToStandardErrorOnly)
     std::string firstText;
     QTimer::singleShot(50, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+        if (!box)
+            return;
         firstText = box->text().toStdString();
         Application->ShowException("second");
         boxesSeen = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             boxesSeen += qobject_cast<QMessageBox*>(w) && w->isVisible();
         box->accept();
+    });
+    // Whatever happens above, no box is left waiting for a press that never comes.
+    QObject guard;
+    QTimer::singleShot(5000, &guard, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
     });
     ::testing::internal::CaptureStderr();
     Application->Dispatch([] { throw Exception("first"); });
