@@ -54,7 +54,13 @@ start_scheduler "$top/printer"
 start_scheduler "$top/empty"
 
 export CUPS_SERVER="$top/printer/cups.sock"
-ppd=$(lpinfo -m | awk '/Generic-PDF_Printer-PDF\.ppd/ {print $1; exit}')
+# A scheduler that has just started may still refuse its first driver listing; ask again.
+ppd=
+for _ in 1 2 3 4 5; do
+  ppd=$(lpinfo -m 2>/dev/null | awk '/Generic-PDF_Printer-PDF\.ppd/ {print $1; exit}') || true
+  [ -n "$ppd" ] && break
+  sleep 1
+done
 [ -n "$ppd" ] || { echo "cups fixture: no generic PDF driver (cups-filters)" >&2; exit 1; }
 lpadmin -p "$queue" -E -v "socket://127.0.0.1:$port" -m "$ppd" \
   -o printer-error-policy=abort-job 2>/dev/null
