@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Stops the empty scheduler the setup started. The system's CUPS and its queue stay: other
-# tests and the kiosk itself may use them.
+# Stops the private schedulers that the setup started.
 set -euo pipefail
-empty=/run/kiosk-cups-empty
-if [ -f "$empty/pid" ]; then
-  kill "$(cat "$empty/pid")" 2>/dev/null || true
-  rm -f "$empty/pid"
-fi
+for dir in /run/kiosk-cups/printer /run/kiosk-cups/empty; do
+  if [ -f "$dir/pid" ]; then
+    kill "$(cat "$dir/pid")" 2>/dev/null || true
+    rm -f "$dir/pid"
+  fi
+done
