@@ -16,9 +16,6 @@ class VisitFixture : public ScreenKiosk {
 protected:
     static constexpr std::int32_t Client = 4711;
 
-    // The catalogue compares a name's last three characters with each extension.
-    VisitFixture() { Folder.Set("Disk", "Ext", {"jpg", "bmp"}); }
-
     // Builds the kiosk, inserts a medium holding Photos (names under card/) and opens the
     // client's order folder under Root (a folder below the kiosk folder).
     void StartVisit(const std::vector<std::string>& photos = {"IMG_0001.jpg"}, const std::string& root = "Orders")
