@@ -5,12 +5,7 @@
 #include "order/Korzina.h"
 #include "platform/Application.h"
 #include "platform/Regional.h"
-#include "screens/Client.h"
-#include "screens/Edit.h"
-#include "screens/End.h"
-#include "screens/Main.h"
-#include "screens/Start.h"
-#include "screens/Zakaz.h"
+#include "screens/Forms.h"
 
 #include <exception>
 
@@ -22,13 +17,7 @@ void StartKiosk()
     Korzina = new TKorzina();
     Disk = new TDisk();
     Orvanta = new TOrvanta();
-    // The first form is the main form; the AutoRun programs start inside it.
-    Form3 = new TForm3();
-    Form1 = new TForm1();
-    Form2 = new TForm2();
-    Form4 = new TForm4();
-    Form5 = new TForm5();
-    Form6 = new TForm6();
+    CreateForms();
     Application->Run();
 }
 

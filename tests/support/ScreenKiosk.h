@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "screens/Client.h"
 #include "screens/Edit.h"
+#include "screens/Forms.h"
 #include "screens/End.h"
 #include "screens/Main.h"
 #include "screens/Start.h"
@@ -60,12 +61,7 @@ protected:
     void CreateKiosk()
     {
         CreateObjects();
-        Form3 = new TForm3();
-        Form1 = new TForm1();
-        Form2 = new TForm2();
-        Form4 = new TForm4();
-        Form5 = new TForm5();
-        Form6 = new TForm6();
+        CreateForms();
     }
 
     void DestroyKiosk()

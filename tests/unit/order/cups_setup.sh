@@ -66,4 +66,6 @@ lpadmin -p "$queue" -E -v "socket://127.0.0.1:$port" -m "$ppd" \
   -o printer-error-policy=abort-job 2>/dev/null
 cupsenable "$queue"
 cupsaccept "$queue"
+# A job left from an earlier run would reach the next test's printer first.
+cancel -a -x "$queue" 2>/dev/null || true
 echo "cups fixture: $queue on $CUPS_SERVER prints to 127.0.0.1:$port; empty scheduler on $top/empty/cups.sock"
