@@ -31,11 +31,9 @@ TForm5::TForm5() : TForm(1028, 753)
     TSkin::Place(Image1, 368, 280, 265, 345);
     Image1.OnMouseDown = [this](TMouseButton b, int x, int y) { Image1MouseDown(b, x, y); };
     TSkin::Place(Image2, 360, 168, 273, 113);
-    TSkin::Place(Label1, 392, 224);
-    TSkin::SetFont(Label1, "Arial", 24, clWindowText);
+    TSkin::PlaceLabel(Label1, 392, 224, "Arial", 24, clWindowText);
     Label1.SetCaption("0");
-    TSkin::Place(Label2, 360, 136);
-    TSkin::SetFont(Label2, "Arial", 24, clRed);
+    TSkin::PlaceLabel(Label2, 360, 136, "Arial", 24, clRed);
 
     const std::string dir = TSkin::ImageDir();
     TSkin::LoadPicture(Image1, dir, "NumKey");

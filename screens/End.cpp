@@ -11,18 +11,14 @@ TForm6::TForm6() : TForm(1024, 753)
 {
     SetColor(clWhite);
     OnActivate = [this] { FormActivate(); };
-    for (TLabel* label : {&Label1, &Label2, &Label3})
-        TSkin::SetFont(*label, "Tahoma", 21, clMaroon);
-    TSkin::Place(Label1, 328, 240);
-    TSkin::Place(Label2, 328, 280);
-    TSkin::Place(Label3, 328, 320);
+    TSkin::PlaceLabel(Label1, 328, 240, "Tahoma", 21, clMaroon);
+    TSkin::PlaceLabel(Label2, 328, 280, "Tahoma", 21, clMaroon);
+    TSkin::PlaceLabel(Label3, 328, 320, "Tahoma", 21, clMaroon);
     TSkin::Place(Image1, 328, 464, 273, 113);
-    for (TLabel* label : {&Label5, &Label4}) {
-        TSkin::SetFont(*label, "Tahoma", 21, clWindowText);
-        label->SetCaption("0");
-    }
-    TSkin::Place(Label5, 432, 480);
-    TSkin::Place(Label4, 432, 520);
+    TSkin::PlaceLabel(Label5, 432, 480, "Tahoma", 21, clWindowText);
+    Label5.SetCaption("0");
+    TSkin::PlaceLabel(Label4, 432, 520, "Tahoma", 21, clWindowText);
+    Label4.SetCaption("0");
 
     const std::string dir = TSkin::ImageDir();
     TSkin::SetText(Label1, "End1.1");

@@ -36,23 +36,17 @@ TForm1::TForm1() : TForm(1024, 753)
     Image3.OnClick = [this] { Image3Click(); };
     TSkin::Place(Image4, 248, 32, 273, 105);
 
-    TSkin::SetFont(Label10, "Arial", 21, clWindowText);
-    TSkin::Place(Label10, 352, 48);
-    TSkin::SetFont(Label2, "Arial", 24, clBlack);
+    TSkin::PlaceLabel(Label10, 352, 48, "Arial", 21, clWindowText);
+    TSkin::PlaceLabel(Label2, 352, 80, "Arial", 24, clBlack);
     Label2.SetCaption("0");
-    TSkin::Place(Label2, 352, 80);
-    TSkin::SetFont(Label3, "Arial", 19, clMaroon);
+    TSkin::PlaceLabel(Label3, 256, 8, "Arial", 19, clMaroon);
     Label3.SetCaption("ПОДОЖДИТЕ !  ИДЕТ ЗАГРУЗКА.");
-    TSkin::Place(Label3, 256, 8);
-    TSkin::SetFont(Label4, "Arial", 19, clWindowText);
+    TSkin::PlaceLabel(Label4, 776, 120, "Arial", 19, clWindowText);
     Label4.SetCaption("Страница             из");
-    TSkin::Place(Label4, 776, 120);
-    TSkin::SetFont(Label6, "Arial", 27, clWindowText);
+    TSkin::PlaceLabel(Label6, 872, 112, "Arial", 27, clWindowText);
     Label6.SetCaption("0");
-    TSkin::Place(Label6, 872, 112);
-    TSkin::SetFont(Label7, "Arial", 27, clWindowText);
+    TSkin::PlaceLabel(Label7, 960, 112, "Arial", 27, clWindowText);
     Label7.SetCaption("0");
-    TSkin::Place(Label7, 960, 112);
 
     Timer1.SetEnabled(false);
     Timer1.SetInterval(1000);

@@ -30,3 +30,9 @@ void TSkin::Place(TControl& Control, int Left, int Top, int Width, int Height)
 {
     Control.SetBounds(Left, Top, Width, Height);
 }
+
+void TSkin::PlaceLabel(TLabel& Label, int Left, int Top, const std::string& Face, int Height, TColor Color)
+{
+    SetFont(Label, Face, Height, Color);
+    Place(Label, Left, Top);
+}

@@ -22,4 +22,6 @@ public:
     // Places a control at its design position.
     static void Place(TControl& Control, int Left, int Top);
     static void Place(TControl& Control, int Left, int Top, int Width, int Height);
+    // Places a label at its design position with its face, character height and colour.
+    static void PlaceLabel(TLabel& Label, int Left, int Top, const std::string& Face, int Height, TColor Color);
 };

@@ -31,22 +31,16 @@ TForm4::TForm4() : TForm(1024, 753)
     Image5.OnClick = [this] { Image5Click(); };
     TSkin::Place(Image4, 456, 48, 273, 113);
 
-    TSkin::SetFont(Label10, "Arial", 21, clWindowText);
-    TSkin::Place(Label10, 568, 64);
-    TSkin::SetFont(Label2, "Arial", 24, clWindowText);
+    TSkin::PlaceLabel(Label10, 568, 64, "Arial", 21, clWindowText);
+    TSkin::PlaceLabel(Label2, 568, 96, "Arial", 24, clWindowText);
     Label2.SetCaption("0");
-    TSkin::Place(Label2, 568, 96);
-    TSkin::SetFont(Label3, "Arial", 19, clMaroon);
-    TSkin::Place(Label3, 464, 16);
-    TSkin::SetFont(Label4, "Arial", 19, clWindowText);
+    TSkin::PlaceLabel(Label3, 464, 16, "Arial", 19, clMaroon);
+    TSkin::PlaceLabel(Label4, 800, 128, "Arial", 19, clWindowText);
     Label4.SetCaption("Страница       из     ");
-    TSkin::Place(Label4, 800, 128);
-    TSkin::SetFont(Label6, "Arial", 27, clWindowText);
+    TSkin::PlaceLabel(Label6, 888, 120, "Arial", 27, clWindowText);
     Label6.SetCaption("0");
-    TSkin::Place(Label6, 888, 120);
-    TSkin::SetFont(Label7, "Arial", 27, clWindowText);
+    TSkin::PlaceLabel(Label7, 944, 120, "Arial", 27, clWindowText);
     Label7.SetCaption("0");
-    TSkin::Place(Label7, 944, 120);
 
     const std::string dir = TSkin::ImageDir();
     TSkin::LoadPicture(Image1, dir, "Right");
