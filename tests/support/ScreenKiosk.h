@@ -1,6 +1,7 @@
 #pragma once
 // A fixture for screen tests: the real kiosk objects and forms on a kiosk folder of the
 // test's own, under the offscreen platform. Errors shown by the dispatcher are recorded.
+#include "support/OffscreenApplication.h"
 #include "support/KioskFolder.h"
 
 #include "core/Orvanta.h"
@@ -27,10 +28,7 @@ class ScreenKiosk : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!Application)
-            new TApplication(); // one per process, like the toolkit under it
-        Application->ResizeWindow(1024, 768);
+        StartOffscreenApplication(false);
     }
 
     void SetUp() override

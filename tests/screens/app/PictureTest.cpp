@@ -1,5 +1,6 @@
 // Pictures: the decoder by extension and its errors, the orientation tag, the source bytes
 // written back, and how a picture box draws (cut, proportional, centred, transparent).
+#include "support/OffscreenApplication.h"
 #include "support/TempDir.h"
 
 #include "platform/Errors.h"
@@ -80,11 +81,7 @@ class Pictures : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!Application)
-            new TApplication();
-        Application->ResizeWindow(1024, 768);
-        Application->ShowWindow();
+        StartOffscreenApplication(true);
     }
     void SetUp() override
     {

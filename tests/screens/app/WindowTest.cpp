@@ -1,5 +1,6 @@
 // The kiosk window model and the dispatcher: show, hide and activation events, where presses
 // and touches go, errors raised in handlers, and the timers' rules.
+#include "support/OffscreenApplication.h"
 #include "platform/Errors.h"
 #include "platform/Forms.h"
 
@@ -24,11 +25,7 @@ class KioskWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!Application)
-            new TApplication();
-        Application->ResizeWindow(1024, 768);
-        Application->ShowWindow();
+        StartOffscreenApplication(true);
     }
     void SetUp() override
     {
