@@ -1,7 +1,120 @@
 #include "core/Orvanta.h"
 
+#include "media/Disk.h"
+#include "order/Korzina.h"
+#include "platform/Convert.h"
+#include "platform/Timer.h"
+#include "screens/Client.h"
+#include "screens/Edit.h"
+#include "screens/End.h"
+#include "screens/Main.h"
+#include "screens/Start.h"
+#include "screens/Zakaz.h"
+
 TOrvanta* Orvanta = nullptr;
 
-// FIXME: the poll, the screen switching and the basket services come with the screens.
-TOrvanta::TOrvanta() = default;
-TOrvanta::~TOrvanta() = default;
+namespace {
+
+constexpr int MaxListValues = 10;
+constexpr int PollInterval = 3000;
+
+// Hands up to ten values of a [Disk] list to the media catalogue; the first empty one ends it.
+void PassDiskList(const std::string& key)
+{
+    for (int i = 0; i < MaxListValues; ++i) {
+        const std::string value = TOrvanta::ReadParam("Disk", key, true);
+        if (value.empty())
+            break;
+        Disk->SetOption(key, value);
+    }
+}
+
+} // namespace
+
+TOrvanta::TOrvanta()
+{
+    PassDiskList("Drv");
+    PassDiskList("Ext");
+    Disk->SetOption("FileMinSize", IntToStr(StrToInt(ReadParam("Disk", "FileMinSize", false))));
+    Korzina->SetOption("flDir", ReadParam("Orvanta", "flDir", false));
+    Korzina->SetOption("Ticket", ReadParam("Orvanta", "Ticket", false));
+    FTimer = new TTimer();
+    FTimer->SetInterval(PollInterval);
+    FTimer->OnTimer = [this] { PollTimer(); };
+    FTimer->SetEnabled(true);
+    CurrentScreen.clear();
+}
+
+TOrvanta::~TOrvanta() { delete FTimer; }
+
+void TOrvanta::PollTimer()
+{
+    Disk->Poll();
+    if (!Disk->IsMounted() && CurrentScreen != "Start") {
+        CurrentScreen = "Start";
+        Form3->Timer1.SetEnabled(true);
+        ShowScreen("Start");
+    }
+    if (Disk->IsMounted() && CurrentScreen == "Start") {
+        CurrentScreen = "Main";
+        Form5->Show();
+    }
+}
+
+void TOrvanta::ShowScreen(const std::string& Name)
+{
+    if (Name == "Main") {
+        Form3->Timer1.SetEnabled(false);
+        Form1->Show();
+        if (Form1->Tag == 0) {
+            Form1->Opn();
+            Form1->Refresh();
+        }
+        Form1->Tag = 1;
+        Form1->Timer1.SetEnabled(true);
+    } else if (Name == "Edit") {
+        Form2->PrintFormat = ReadParam("Orvanta", "PriceDef", false);
+        Form2->Show();
+        Form2->Open(PhotoFile(CurrentPhoto));
+        Form2->Tag = 0;
+        Form2->Timer1.SetEnabled(true);
+    } else if (Name == "EditKorzina") {
+        const std::string line = Korzina->CurrentItem();
+        if (line.empty())
+            return;
+        Form2->Show();
+        Form2->Tag = 1;
+        Form2->PrintFormat = TKorzina::Field(line, 2);
+        Form2->Label4.SetCaption(IntToStr(StrToInt(TKorzina::Field(line, 1))));
+        Form2->Open(Korzina->ClientFolder() + TKorzina::Field(line, 0));
+        Form2->Timer1.SetEnabled(true);
+    } else if (Name == "Start") {
+        Form1->Tag = 0;
+        Form3->Show();
+        for (TForm* form : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form5), static_cast<TForm*>(Form6),
+                            static_cast<TForm*>(Form2), static_cast<TForm*>(Form4)})
+            form->Hide();
+    } else if (Name == "Zakaz") {
+        Form4->Show();
+    } else if (Name == "End") {
+        Form6->Show();
+        for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form1), static_cast<TForm*>(Form5),
+                            static_cast<TForm*>(Form2), static_cast<TForm*>(Form4)})
+            form->Hide();
+    }
+}
+
+std::string TOrvanta::PhotoFile(std::int32_t Index)
+{
+    CurrentPhoto = Index;
+    return Disk->FileName(Index);
+}
+
+std::string TOrvanta::AddToBasket(std::int32_t Count, const std::string& Format)
+{
+    const float price = static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
+    const std::string photo = PhotoFile(CurrentPhoto);
+    return Korzina->AddItem(photo, Count, Format, price);
+}
+
+float TOrvanta::BasketTotal() { return Korzina->Total(); }

@@ -1,3 +1,156 @@
 #include "media/Disk.h"
 
+#include "core/Orvanta.h"
+#include "platform/Convert.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/Volume.h"
+
+#include <algorithm>
+#include <limits>
+
 TDisk* Disk = nullptr;
+
+namespace {
+
+// The size test is 32-bit; a file past 2 GiB counts as the largest 32-bit size rather
+// than wrapping to a small or negative one.
+std::int32_t Size32(std::int64_t size)
+{
+    return static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+TDisk::TDisk() = default;
+
+void TDisk::FillSlot(std::array<std::string, SlotCount>& slots, const std::string& value)
+{
+    for (std::string& slot : slots) {
+        if (slot == value)
+            return;
+        if (slot.empty()) {
+            slot = value;
+            return;
+        }
+    }
+}
+
+void TDisk::SetOption(const std::string& Name, const std::string& Value)
+{
+    if (Name == "Drv")
+        FillSlot(Drives, Value);
+    else if (Name == "Ext")
+        FillSlot(Exts, Value);
+    else if (Name == "FileMinSize")
+        MinSize = StrToInt(Value);
+}
+
+void TDisk::Poll()
+{
+    if (Mounted) {
+        if (!IsVolumePresent(Root))
+            Unmount();
+        return;
+    }
+    for (const std::string& drive : Drives) {
+        if (drive.empty())
+            return;
+        if (IsVolumePresent(drive)) {
+            Mounted = true;
+            Root = drive;
+            Scan(Root, true);
+            return;
+        }
+    }
+}
+
+void TDisk::Unmount()
+{
+    Mounted = false;
+    Names.clear();
+    Names.shrink_to_fit();
+    Root.clear();
+    FLastIndex = 0;
+}
+
+void TDisk::Scan(const std::string& Folder, bool TopLevel)
+{
+    ResetPending = TopLevel;
+    TFolderWalk(*this).Run(Folder);
+}
+
+void TDisk::FolderEntered(const TDirList& folder)
+{
+    // One lookup per folder visited, even one that cannot be opened: the lookups step
+    // through the key's values in visiting order.
+    const std::string key = TOrvanta::ReadParam("Orvanta", "ExitKey", true);
+    if (folder.HasFile(NativePath(key).c_str()))
+        FExitKeyFound = true;
+    if (ResetPending)
+        RunningCount = 0;
+    ResetPending = false;
+}
+
+void TDisk::FileFound(const std::string& folderPath, const TDirEntry& entry, const TDirList& folder)
+{
+    if (RunningCount >= MaxEntries || !IsPhotoName(entry.Name))
+        return;
+    const std::int64_t size = entry.Size >= 0 ? entry.Size : folder.FileSize(entry.Name.data());
+    if (size >= 0 && Size32(size) > MinSize)
+        Enter(folderPath, entry.Name);
+}
+
+void TDisk::FolderLeft() { FLastIndex = RunningCount - 1; }
+
+bool TDisk::WalkFull() const { return RunningCount >= MaxEntries; }
+
+bool TDisk::IsPhotoName(std::string_view name) const
+{
+    std::string_view tail = name.substr(name.size() - std::min<std::size_t>(name.size(), 3));
+    if (!IsAscii(tail))
+        return MatchesSlot(AnsiLowerCase(LastChars(name, 3)));
+    // Three ASCII bytes are three characters: lower-case them without an allocation.
+    char lower[3];
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        lower[i] = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] + 32) : tail[i];
+    return MatchesSlot(std::string_view(lower, tail.size()));
+}
+
+bool TDisk::MatchesSlot(std::string_view tail) const
+{
+    for (const std::string& ext : Exts) {
+        if (ext.empty())
+            return false;
+        if (ext == tail)
+            return true;
+    }
+    return false;
+}
+
+void TDisk::Enter(const std::string& folderPath, std::string_view name)
+{
+    const auto index = static_cast<std::size_t>(RunningCount);
+    if (Names.size() <= index)
+        Names.resize(index + 1);
+    Names[index].assign(folderPath).append(name);
+    ++RunningCount;
+}
+
+bool TDisk::IsMounted() const { return Mounted; }
+
+std::int32_t TDisk::LastIndex() const { return FLastIndex; }
+
+std::string TDisk::FileName(std::int32_t Index) const
+{
+    if (Index < 0 || static_cast<std::size_t>(Index) >= Names.size())
+        return {};
+    return Names[static_cast<std::size_t>(Index)];
+}
+
+bool TDisk::ExitKeyFound() const { return FExitKeyFound; }

@@ -1,11 +1,20 @@
 #pragma once
 // The media watcher and photo catalogue: polls the configured drive roots, walks an
 // inserted medium and lists its photo files in walk order.
+#include "media/FolderWalk.h"
+
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
-class TDisk {
+class TDisk : private TWalkVisitor {
 public:
+    static constexpr std::size_t SlotCount = 10;
+    static constexpr std::int32_t Capacity = 1000000;
+    static constexpr std::int32_t MaxEntries = 10000;
+
     TDisk();
     // "Drv" and "Ext" fill the first free slot with a new value; "FileMinSize" sets the
     // minimum photo size (StrToInt). Any other name does nothing.
@@ -14,6 +23,7 @@ public:
     void Poll();
     // Walks Folder (a kiosk path ending in "\"), entering photos into the catalogue.
     void Scan(const std::string& Folder, bool TopLevel);
+    // True while a medium is present and catalogued.
     bool IsMounted() const;
     // The index of the last catalogue entry; -1 for a medium without photos.
     std::int32_t LastIndex() const;
@@ -21,6 +31,31 @@ public:
     std::string FileName(std::int32_t Index) const;
     // True once a scan has seen the exit-key file on a medium.
     bool ExitKeyFound() const;
+
+private:
+    void FolderEntered(const TDirList& folder) override;
+    void FileFound(const std::string& folderPath, const TDirEntry& entry, const TDirList& folder) override;
+    void FolderLeft() override;
+    bool WalkFull() const override;
+
+    static void FillSlot(std::array<std::string, SlotCount>& slots, const std::string& value);
+    bool IsPhotoName(std::string_view name) const;
+    bool MatchesSlot(std::string_view tail) const;
+    void Enter(const std::string& folderPath, std::string_view name);
+    void Unmount();
+
+    std::array<std::string, SlotCount> Drives;
+    std::array<std::string, SlotCount> Exts;
+    std::int32_t MinSize = 300000;
+    std::int32_t FLastIndex = 0;
+    // Only the filled part of the catalogue is held; every index past it reads as "".
+    std::vector<std::string> Names;
+
+    bool Mounted = false;
+    std::string Root;
+    bool FExitKeyFound = false;
+    std::int32_t RunningCount = 0;
+    bool ResetPending = false;
 };
 
 // The one media catalogue of the program.

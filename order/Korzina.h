@@ -1,7 +1,9 @@
 #pragma once
 // The basket: the client's order folder, its Order.txt and photo copies, and the ticket.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TKorzina {
@@ -13,26 +15,68 @@ public:
     void SetRoot(const std::string& Path);
     // Creates the client's folder and a new Order.txt; Number on success, 0 when taken.
     std::int32_t CreateClientFolder(std::int32_t Number);
+    // Loads the client's Order.txt, or writes a new one holding the total "0".
     void OpenOrderFile();
     // Adds an item line; returns the full path at which the caller stores the photo copy.
     std::string AddItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price);
+    // Takes back the line the last AddItem appended and restores the total it replaced.
+    void WithdrawLastItem();
     // Changes the current item; Count 0 removes it.
     void ChangeItem(std::int32_t Count, const std::string& Format, float Price);
+    // Removes the current item's line, corrects the total, then deletes its photo.
     void RemoveItem();
     // The client folder, a backslash and item line N; "" when there is no line N.
     std::string ItemPath(std::int32_t N);
+    // Field N of a text from ItemPath, the folder kept whole even when it holds blanks:
+    // field 0 is the photo's full path, 1 to 3 the count, format and sum.
+    std::string ItemField(const std::string& ItemPathText, std::int32_t N) const;
     // The line of the current item.
     std::string CurrentItem();
+    // The number of item lines.
     std::int32_t ItemCount();
     // The running total; 0 when Order.txt is missing.
     float Total();
     // The order folder followed by a backslash.
     std::string ClientFolder() const;
+    // The client number in decimal, "0" before the first client.
     std::string ClientNumberText() const;
     // Field N (from 0) of a line whose fields are separated by codes 0 to 32.
     static std::string Field(const std::string& Line, std::int32_t N);
     // Summarises the basket into the ticket, saves it and sends it out.
     void FinishOrder();
+
+    static constexpr int SummaryRows = 20;
+    using TSummaryTable = std::array<std::pair<std::string, std::string>, SummaryRows>;
+
+    std::string RootFolder;
+    std::string OrderFolder;
+    std::string TicketName;
+    std::int32_t ClientNumber = 0;
+    std::int32_t CurrentIndex = 0;
+    std::vector<std::string> BasketLines;
+    std::int32_t NextItemNumber = 0;
+    bool FormatFolders = false;
+    // Rows 1 to 20 of the last FinishOrder as (placeholder or "", value).
+    TSummaryTable SummaryTable;
+
+private:
+    std::string OrderFile() const;
+    void Reload();
+    void SaveBasket();
+    const std::string& Line(std::int32_t Index) const;
+    std::string ItemFileName(std::int32_t Number, std::int32_t Count, const std::string& Format,
+                             const std::string& Extension) const;
+    std::string ChangedItemName(const std::string& Old, std::int32_t Count, const std::string& Format);
+    void RewriteChangedItem(const std::string& NewName, std::int32_t Count, const std::string& Format, float Price);
+
+    void BuildSummary();
+    void AddToSummary(const std::string& Item);
+    void ReplacePlaceholders(std::string& TicketLine) const;
+    void SendTicket(const std::string& TicketFile);
+
+    // What the last AddItem appended and the total line it replaced, for WithdrawLastItem.
+    std::string LastAddedLine;
+    std::string TotalBeforeAdd;
 };
 
 // The one basket of the program.

@@ -1,0 +1,155 @@
+#include "media/FolderWalk.h"
+
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+TFolderWalk::TFolderWalk(TWalkVisitor& visitor, std::size_t window)
+    : Visitor(visitor), Window(std::max<std::size_t>(window, 2))
+{
+}
+
+void TFolderWalk::Run(const std::string& folder)
+{
+    Frames.clear();
+    Frames.emplace_back();
+    Path = folder;
+    OpenCount = 0;
+    LowOpen = 1;
+    Stopped = false;
+    TFrame& root = Frames.back();
+    root.Failed = !root.Dir.OpenPath(NativePath(folder));
+    OpenCount += root.Dir.IsOpen();
+    Visitor.FolderEntered(root.Dir);
+    while (!Frames.empty())
+        Step();
+}
+
+void TFolderWalk::Step()
+{
+    TDirEntry entry;
+    if (Stopped || !Resume() || !Frames.back().Dir.Next(entry)) {
+        Leave();
+        return;
+    }
+    if (entry.Name.find('\\') != std::string_view::npos)
+        return;
+    if (entry.Kind == TEntryKind::Folder) {
+        Enter(entry);
+    } else if (entry.Kind == TEntryKind::File) {
+        Visitor.FileFound(Path, entry, Frames.back().Dir);
+        Stopped = Visitor.WalkFull();
+    }
+}
+
+void TFolderWalk::Enter(const TDirEntry& entry)
+{
+    TFrame child;
+    child.Name = entry.Name;
+    child.ParentPathLength = Path.size();
+    Path.append(entry.Name).push_back('\\');
+    const std::size_t parentIndex = Frames.size() - 1;
+    child.Failed = !OpenBelow(child.Dir, Frames[parentIndex].Dir, parentIndex, child.Name) ||
+                   !child.Dir.SameDevice(Frames.front().Dir);
+    if (child.Failed && child.Dir.IsOpen()) {
+        child.Dir.Close();
+        --OpenCount;
+    }
+    Frames.push_back(std::move(child));
+    Visitor.FolderEntered(Frames.back().Dir);
+}
+
+void TFolderWalk::Leave()
+{
+    TFrame& frame = Frames.back();
+    OpenCount -= frame.Dir.IsOpen();
+    Path.resize(Frames.size() > 1 ? frame.ParentPathLength : 0);
+    Frames.pop_back();
+    LowOpen = std::min(LowOpen, Frames.size());
+    Visitor.FolderLeft();
+    // Climbing back out of a sub-folder completes an entry of its parent.
+    if (!Frames.empty() && !Stopped)
+        Stopped = Visitor.WalkFull();
+}
+
+bool TFolderWalk::OpenBelow(TDirList& child, const TDirList& parent, std::size_t parentIndex,
+                            const std::string& name)
+{
+    if (OpenCount >= Window)
+        CloseShallowest(parentIndex);
+    for (;;) {
+        if (child.OpenChild(parent, name.c_str())) {
+            ++OpenCount;
+            return true;
+        }
+        // Out of descriptors: hand back a shallow folder's and try again.
+        if ((errno != EMFILE && errno != ENFILE) || !CloseShallowest(parentIndex))
+            return false;
+    }
+}
+
+bool TFolderWalk::CloseShallowest(std::size_t below)
+{
+    for (std::size_t i = std::max<std::size_t>(LowOpen, 1); i < below; ++i) {
+        if (Frames[i].Dir.IsOpen()) {
+            Frames[i].Dir.Close();
+            --OpenCount;
+            LowOpen = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFolderWalk::FailFrom(std::size_t index)
+{
+    for (std::size_t i = index; i < Frames.size(); ++i)
+        Frames[i].Failed = true;
+}
+
+// Gets the folder being listed its descriptor back, reopening it by name from the nearest
+// ancestor that holds one. Each level is checked to be the folder it was, or the walk of
+// it ends as if it had vanished.
+bool TFolderWalk::Resume()
+{
+    const std::size_t top = Frames.size() - 1;
+    if (Frames[top].Failed)
+        return false;
+    if (Frames[top].Dir.IsOpen())
+        return true;
+    std::size_t from = top;
+    while (from > 1 && !Frames[from - 1].Dir.IsOpen())
+        --from;
+    TDirList passing;
+    const TDirList* parent = &Frames[from - 1].Dir;
+    std::size_t parentIndex = from - 1;
+    for (std::size_t i = from; i <= top; ++i) {
+        TDirList next;
+        if (!OpenBelow(next, *parent, parentIndex, Frames[i].Name) || !next.SameFolder(Frames[i].Dir)) {
+            OpenCount -= next.IsOpen();
+            FailFrom(i);
+            break;
+        }
+        if (i + Window <= top + 1) {
+            // Too shallow to keep: only a step on the way down.
+            OpenCount -= passing.IsOpen();
+            passing = std::move(next);
+            parent = &passing;
+            parentIndex = i + 1;
+            continue;
+        }
+        const std::int64_t position = Frames[i].Dir.Position();
+        Frames[i].Dir = std::move(next);
+        LowOpen = std::min(LowOpen, i);
+        if (!Frames[i].Dir.Seek(position)) {
+            FailFrom(i);
+            break;
+        }
+        parent = &Frames[i].Dir;
+        parentIndex = i;
+    }
+    OpenCount -= passing.IsOpen();
+    return !Frames[top].Failed;
+}

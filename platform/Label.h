@@ -1,0 +1,41 @@
+#pragma once
+// A one-line text that sizes itself to its caption.
+#include "platform/Controls.h"
+
+#include <string>
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Height = 11; // character height in pixels
+    TColor Color = clWindowText;
+};
+
+class TLabel : public TControl {
+public:
+    // An empty, transparent label at (0, 0) on Parent.
+    explicit TLabel(TWinControl* Parent);
+    ~TLabel() override;
+
+    const std::string& Caption() const { return FCaption; }
+    // Shows Text (UTF-8) and resizes the label to it.
+    void SetCaption(const std::string& Text);
+
+    const TFont& Font() const { return FFont; }
+    // Takes face, character height and colour, and resizes the label.
+    void SetFont(const TFont& Value);
+    void SetFontColor(TColor Value);
+
+    // The background; setting a colour makes the label opaque.
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+
+private:
+    void Changed();
+
+    std::string FCaption;
+    TFont FFont;
+    TColor FColor = clWhite;
+    bool FTransparent = true;
+};

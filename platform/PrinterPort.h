@@ -1,0 +1,9 @@
+#pragma once
+// Copying a finished file to a printer port. A failure is written to standard error and
+// reported by the result only: it changes nothing for the customer.
+#include <string_view>
+
+// Copies the bytes of File to Port (kiosk paths). An existing character device, FIFO or
+// socket is written to; an existing regular file is left alone; a missing path is created
+// exclusively. A port that takes no data within a few seconds counts as failed.
+bool CopyFileToPort(std::string_view File, std::string_view Port);

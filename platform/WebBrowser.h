@@ -1,0 +1,19 @@
+#pragma once
+// An embedded web view showing local pages. It takes no input of its own.
+#include "platform/Controls.h"
+
+#include <string>
+
+class TWebBrowser : public TControl {
+public:
+    // A view at (0, 0) on Parent.
+    explicit TWebBrowser(TWinControl* Parent);
+    ~TWebBrowser() override;
+    // Loads and shows the page at a kiosk path (absolute), replacing the one shown before.
+    void Navigate(const std::string& Path);
+    // The page last asked for, as a native path.
+    const std::string& LocationPath() const { return FLocation; }
+
+private:
+    std::string FLocation;
+};

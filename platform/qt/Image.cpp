@@ -1,0 +1,108 @@
+#include "platform/Image.h"
+
+#include "platform/Application.h"
+#include "platform/qt/Kiosk.h"
+#include "platform/qt/PictureImpl.h"
+
+#include <QPainter>
+
+namespace {
+
+class ImageWidget : public QWidget {
+public:
+    ImageWidget(TImage* owner, QWidget* parent) : QWidget(parent), Owner(owner) {}
+
+    void Invalidate() { CachedGeneration = 0; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TPicture& picture = Owner->Picture();
+        if (picture.Empty())
+            return;
+        const TPicture::Impl& pic = picture.Internal();
+        const QRect dest = PictureDestRect(pic.Size, size(), Owner->Proportional(), Owner->Center());
+        const QRect visible = dest.intersected(rect()).translated(-dest.topLeft());
+        if (visible.isEmpty())
+            return;
+        Prepare(pic, dest.size(), visible);
+        if (Cached.isNull())
+            return;
+        const QPoint at = Cached.size() == dest.size() ? dest.topLeft() : dest.topLeft() + visible.topLeft();
+        QPainter(this).drawImage(at, Cached);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        Pressed = e->button() == Qt::LeftButton;
+        kiosk::DispatchMouse(Owner->OnMouseDown, e);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const bool click = Pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+        Pressed = false;
+        if (click)
+            Application->Dispatch(Owner->OnClick);
+        kiosk::DispatchMouse(Owner->OnMouseUp, e);
+    }
+
+private:
+    // Decodes once per picture, size and transparency; repaints reuse the result.
+    void Prepare(const TPicture::Impl& pic, QSize target, QRect visible)
+    {
+        const bool key = Owner->Transparent();
+        if (CachedGeneration == pic.Generation && CachedTarget == target && CachedVisible.contains(visible)
+            && CachedKey == key)
+            return;
+        Cached = pic.Render(target, visible, key);
+        CachedGeneration = pic.Generation;
+        CachedTarget = target;
+        CachedVisible = Cached.size() == target ? QRect(QPoint(0, 0), target) : visible;
+        CachedKey = key;
+    }
+
+    TImage* Owner;
+    bool Pressed = false;
+    QImage Cached;
+    std::uint64_t CachedGeneration = 0;
+    QSize CachedTarget;
+    QRect CachedVisible;
+    bool CachedKey = false;
+};
+
+ImageWidget* WidgetOf(const TImage* image) { return static_cast<ImageWidget*>(image->Widget()); }
+
+} // namespace
+
+TImage::TImage(TWinControl* Parent) : TControl(Parent, new ImageWidget(this, Parent->Widget()), false)
+{
+    Widget()->resize(105, 105);
+    FPicture.OnChange = [this] { PictureChanged(); };
+}
+
+TImage::~TImage() { FPicture.OnChange = nullptr; }
+
+void TImage::PictureChanged()
+{
+    WidgetOf(this)->Invalidate();
+    Widget()->update();
+}
+
+void TImage::SetProportional(bool Value)
+{
+    FProportional = Value;
+    PictureChanged();
+}
+
+void TImage::SetCenter(bool Value)
+{
+    FCenter = Value;
+    PictureChanged();
+}
+
+void TImage::SetTransparent(bool Value)
+{
+    FTransparent = Value;
+    PictureChanged();
+}

@@ -1,0 +1,82 @@
+#include "platform/Label.h"
+
+#include "platform/qt/Kiosk.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+QFont ToQFont(const TFont& font)
+{
+    QFont f(QString::fromStdString(font.Name));
+    f.setPixelSize(font.Height > 0 ? font.Height : 1);
+    return f;
+}
+
+class LabelWidget : public QWidget {
+public:
+    LabelWidget(TLabel* owner, QWidget* parent) : QWidget(parent), Owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (!Owner->Transparent())
+            p.fillRect(rect(), kiosk::ToQColor(Owner->Color()));
+        p.setFont(ToQFont(Owner->Font()));
+        p.setPen(kiosk::ToQColor(Owner->Font().Color));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(Owner->Caption()));
+    }
+    // An enabled label takes the presses over it, as every enabled control does.
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+private:
+    TLabel* Owner;
+};
+
+} // namespace
+
+TLabel::TLabel(TWinControl* Parent) : TControl(Parent, new LabelWidget(this, Parent->Widget()), false) { Changed(); }
+
+TLabel::~TLabel() = default;
+
+void TLabel::SetCaption(const std::string& Text)
+{
+    FCaption = Text;
+    Changed();
+}
+
+void TLabel::SetFont(const TFont& Value)
+{
+    FFont = Value;
+    Changed();
+}
+
+void TLabel::SetFontColor(TColor Value)
+{
+    FFont.Color = Value;
+    Widget()->update();
+}
+
+void TLabel::SetColor(TColor Value)
+{
+    FColor = Value;
+    FTransparent = false;
+    Widget()->update();
+}
+
+void TLabel::SetTransparent(bool Value)
+{
+    FTransparent = Value;
+    Widget()->update();
+}
+
+// The label sizes itself to its caption.
+void TLabel::Changed()
+{
+    const QFontMetrics metrics(ToQFont(FFont));
+    Widget()->resize(metrics.horizontalAdvance(QString::fromStdString(FCaption)), metrics.height());
+    Widget()->update();
+}

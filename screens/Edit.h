@@ -1,0 +1,59 @@
+#pragma once
+// The photo editor: one photo large, four print-format buttons, a keypad for the copies,
+// and the confirm and cancel buttons.
+#include "platform/Forms.h"
+
+#include <string>
+
+class TForm2 : public TForm {
+public:
+    // Loads the pictures and texts, reads the format list; visible from creation.
+    TForm2();
+
+    // Loads the photo at FileName into the photo box and fits the panel to it.
+    void Open(const std::string& FileName);
+    // One key stroke at (X, Y) inside the keypad.
+    void Image2MouseDown(TMouseButton Button, int X, int Y);
+    void Image7Click();  // "10x15"
+    void Image6Click();  // "15x21"
+    void Image3Click();  // "20x30"
+    void Image14Click(); // "25x38"
+    void Image4Click();  // confirm
+    void Image5Click();  // cancel
+    // The refresh: confirm face, sum, format, price, client number, indicators.
+    void Timer1Timer();
+    void FormShow();
+    void FormHide();
+    void FormDeactivate();
+
+    std::string PrintFormat;
+
+    TPanel Panel1{this};    // frame that clips the photo
+    TImage Image1{&Panel1}; // the photo
+    TImage Image8{this};    // "TabCount"
+    TLabel Label4{this};    // copy count; its Tag: the confirm button shows "Delete"
+    TImage Image2{this};    // keypad
+    TPanel Panel2{this};
+    TImage Image10{this};   // "TabSumm"
+    TLabel Label1{this};    // client number
+    TLabel Label3{this};    // basket sum
+    TImage Image9{this};    // "TabFormat"
+    TLabel Label7{this};    // format
+    TLabel Label8{this};    // price per print
+    TImage Image14{this};   // 4th format button
+    TImage Image15{this};   // its indicator
+    TImage Image3{this};    // 3rd format button
+    TImage Image13{this};
+    TImage Image6{this};    // 2nd format button
+    TImage Image12{this};
+    TImage Image7{this};    // 1st format button
+    TImage Image11{this};
+    TImage Image4{this};    // confirm
+    TImage Image5{this};    // cancel
+    TLabel Label5{this};    // "Edit1"
+    TLabel Label6{this};    // "Edit2"
+    TLabel Label2{this};    // "Edit3"
+    TTimer Timer1;
+};
+
+extern TForm2* Form2;

@@ -1,0 +1,58 @@
+#include "screens/Grid.h"
+
+#include "core/Orvanta.h"
+#include "platform/Convert.h"
+#include "platform/Errors.h"
+
+#include <algorithm>
+
+namespace {
+
+void PlaceCell(TImage& cell, const TImage* previous, int s, int d, int w, int rowDistances)
+{
+    cell.SetBounds(d, d, s, (s / 3) * 2);
+    if (!previous)
+        return;
+    int left = previous->Left() + previous->Width() + d;
+    int top = previous->Top();
+    if (left + cell.Width() + 2 * d > w) {
+        top = top + cell.Height() + rowDistances * d;
+        left = d;
+    }
+    cell.SetBounds(left, top, cell.Width(), cell.Height());
+}
+
+} // namespace
+
+void TGrid::Build(TForm& Form, const TLayout& Layout, const TLabel& Model)
+{
+    const int s = StrToInt(TOrvanta::ReadParam(Layout.Section, "FotoSize", false));
+    const int d = StrToInt(TOrvanta::ReadParam(Layout.Section, "FotoDist", false));
+    const int h = Form.Height();
+    const int w = Form.Width();
+    const int rowPitch = (2 * s) / 3 + d;
+    const int columnPitch = s + d;
+    const std::int64_t rows = rowPitch > 0 ? (h - Layout.PanelHeight) / rowPitch : 0;
+    const std::int64_t columns = columnPitch > 0 ? w / columnPitch : 0;
+    if (s <= 0 || d < 0 || rows <= 0 || columns <= 0)
+        throw Exception("[" + Layout.Section + "] FotoSize " + IntToStr(s) + " and FotoDist " + IntToStr(d) +
+                        " give no thumbnail cell");
+    CellCount = static_cast<std::int32_t>(std::min<std::int64_t>(rows * columns, MaxCells));
+
+    for (std::int32_t k = 0; k < CellCount; ++k) {
+        auto cell = std::make_unique<TImage>(&Form);
+        cell->SetProportional(true);
+        cell->SetCenter(true);
+        // Presses over a cell reach the form's own release handler.
+        cell->SetEnabled(false);
+        PlaceCell(*cell, Cells.empty() ? nullptr : Cells.back().get(), s, d, w, Layout.RowDistances);
+        Cells.push_back(std::move(cell));
+    }
+    for (const auto& cell : Cells) {
+        auto caption = std::make_unique<TLabel>(&Form);
+        caption->SetFont(Model.Font());
+        const int left = cell->Left() + (Layout.CaptionQuarter ? cell->Width() / 4 : d);
+        caption->SetBounds(left, cell->Top() + cell->Height(), caption->Width(), caption->Height());
+        Captions.push_back(std::move(caption));
+    }
+}

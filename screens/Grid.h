@@ -1,0 +1,30 @@
+#pragma once
+// The thumbnail grid of the photo browser and the order review: cells of a picture box and a
+// caption, laid out from a cell size and a distance when the form is created.
+#include "platform/Forms.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TGrid {
+public:
+    // The form has room for this many cells and no more.
+    static constexpr std::int32_t MaxCells = 30;
+
+    struct TLayout {
+        std::string Section;     // where FotoSize and FotoDist are read
+        int PanelHeight = 0;     // the bottom panel's height
+        int RowDistances = 2;    // distances between a row and the next one's top
+        bool CaptionQuarter = false; // caption left: cell left + width div 4 (else + distance)
+    };
+
+    // Builds the cells on Form with the caption font of Model. Raises the conversion error of
+    // FotoSize or FotoDist, and a clear error when the values give no cell at all.
+    void Build(TForm& Form, const TLayout& Layout, const TLabel& Model);
+
+    std::int32_t CellCount = 0;
+    std::vector<std::unique_ptr<TImage>> Cells;
+    std::vector<std::unique_ptr<TLabel>> Captions;
+};

@@ -1,0 +1,55 @@
+#include "screens/Start.h"
+
+#include "core/Orvanta.h"
+#include "media/Disk.h"
+#include "platform/Convert.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3() : TForm(1028, 753)
+{
+    SetColor(clWhite);
+    SetEnabled(false);
+    Timer1.SetEnabled(false);
+    Timer1.OnTimer = [this] { Timer1Timer(); };
+    OnShow = [this] { FormShow(); };
+    OnHide = [this] { FormHide(); };
+
+    // The view covers the form from its creation and follows it when it fills the screen.
+    CppWebBrowser1.SetBounds(0, 0, Width(), Height());
+    CppWebBrowser1.SetAlign(TAlign::alClient);
+
+    const std::string interval = TOrvanta::ReadParam("Start", "Timer", false);
+    if (interval.empty()) {
+        Timer1.SetInterval(0);
+    } else {
+        Timer1.SetInterval(StrToInt(interval));
+        Timer1.SetEnabled(true);
+    }
+
+    NavigateTo(TOrvanta::ReadParam("Start", "URL", false));
+
+    for (std::string line = TOrvanta::ReadParam("Start", "AutoRun", true); !line.empty();
+         line = TOrvanta::ReadParam("Start", "AutoRun", true))
+        StartCommandLine(line);
+}
+
+void TForm3::NavigateTo(const std::string& Value)
+{
+    if (Value.empty())
+        return;
+    CppWebBrowser1.Navigate(GetCurrentDir() + Value);
+}
+
+void TForm3::Timer1Timer()
+{
+    if (Disk->ExitKeyFound())
+        Application->Terminate();
+    NavigateTo(TOrvanta::ReadParam("Start", "URL", false));
+}
+
+void TForm3::FormShow() { Timer1.SetEnabled(true); }
+
+void TForm3::FormHide() { Timer1.SetEnabled(false); }

@@ -1,0 +1,26 @@
+#pragma once
+// The start screen: the idle page in a web view over the whole form, reloaded (and rotated
+// through the [Start] URL lines) by a timer that also watches for the exit key.
+#include "platform/Forms.h"
+#include "platform/WebBrowser.h"
+
+#include <string>
+
+class TForm3 : public TForm {
+public:
+    // Sizes the view, sets the timer, loads the first page and starts the AutoRun programs.
+    TForm3();
+
+    // Exit-key check, then the next [Start] URL line.
+    void Timer1Timer();
+    void FormShow();
+    void FormHide();
+
+    // Shows the page of a [Start] URL value: the current directory followed by it.
+    void NavigateTo(const std::string& Value);
+
+    TWebBrowser CppWebBrowser1{this};
+    TTimer Timer1;
+};
+
+extern TForm3* Form3;

@@ -1,0 +1,46 @@
+#pragma once
+// The order review: the basket's items as pages of thumbnails with copies and format,
+// paging arrows, back to the photos, finish the order.
+#include "platform/Forms.h"
+#include "screens/Grid.h"
+
+#include <cstdint>
+
+class TForm4 : public TForm {
+public:
+    // Loads the pictures and the first message; builds the grid; hidden.
+    TForm4();
+
+    // Builds the item grid (the form's creation event).
+    void FormCreate();
+    // Fills the current page.
+    void Open();
+    void FormShow();
+    // Message, sum, page numbers, arrows, then the page.
+    void FormActivate();
+    void FormHide();
+    // Opens the item under the release point in the editor.
+    void FormMouseUp(TMouseButton Button, int X, int Y);
+    void Image1Click(); // next page
+    void Image2Click(); // previous page
+    void Image3Click(); // back to the photos
+    void Image5Click(); // finish the order
+
+    TPanel Panel1{this};
+    TImage Image1{&Panel1}; // next page
+    TImage Image2{&Panel1}; // previous page
+    TImage Image3{&Panel1}; // back to the photos
+    TImage Image5{&Panel1}; // finish, over the right part of Image3
+    TImage Image4{&Panel1}; // sum board
+    TLabel Label10{&Panel1}; // client number
+    TLabel Label2{&Panel1};  // basket sum
+    TLabel Label3{&Panel1};  // message line, font model of the item captions
+    TLabel Label4{&Panel1};  // page caption
+    TLabel Label6{&Panel1};  // page number
+    TLabel Label7{&Panel1};  // page count
+
+    TGrid Grid;
+    std::int32_t PageOffset = 0;
+};
+
+extern TForm4* Form4;

@@ -1,0 +1,186 @@
+#include "BasketFixture.h"
+
+#include "platform/Convert.h"
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Checks that Order.txt is whole: a total, then item lines of four fields joined by ten
+// blanks, every line ended by CR LF, and the total equal to the sum of the item sums
+// (whole prices only, so the sums are exact).
+void ExpectWholeOrderFile(const std::string& bytes)
+{
+    ASSERT_GE(bytes.size(), 3u);
+    ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    const std::vector<std::string> lines = SplitLines(bytes);
+    ASSERT_FALSE(lines.empty());
+    long long sum = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string ten(10, ' ');
+        const std::string& line = lines[i];
+        std::string rebuilt = TKorzina::Field(line, 0) + ten + TKorzina::Field(line, 1) + ten +
+                              TKorzina::Field(line, 2) + ten + TKorzina::Field(line, 3);
+        ASSERT_EQ(line, rebuilt) << "torn line " << i << " in:\n" << bytes;
+        sum += StrToInt(TKorzina::Field(line, 3));
+    }
+    EXPECT_EQ(StrToInt(lines[0]), sum) << bytes;
+}
+
+// The child's work: add, change and remove items until it is killed (or gives up).
+[[noreturn]] void WorkUntilKilled(TKorzina basket, std::int32_t firstNumber, unsigned seed)
+{
+    std::mt19937 random(seed);
+    basket.NextItemNumber = firstNumber;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    try {
+        while (std::chrono::steady_clock::now() < giveUp) {
+            const std::int32_t count = static_cast<std::int32_t>(random() % 5 + 1);
+            std::string photo = basket.AddItem("IMG.jpg", count, "10x15", 8);
+            WriteFile(NativePath(photo), "photo");
+            const std::int32_t items = basket.ItemCount();
+            basket.ItemPath(static_cast<std::int32_t>(random() % static_cast<unsigned>(items)) + 1);
+            basket.ChangeItem(static_cast<std::int32_t>(random() % 4), random() % 2 ? "15x21" : "10x15", 25);
+            if (basket.ItemCount() > 6) {
+                basket.ItemPath(1);
+                basket.RemoveItem();
+            }
+        }
+    } catch (...) {
+        ::_exit(2);
+    }
+    ::_exit(0);
+}
+
+using CrashTest = BasketFixture;
+
+TEST_F(CrashTest, KilledMidWorkNeverLeavesATornOrderFile)
+{
+    Open(1);
+    std::mt19937 random(20261222);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int rounds = 0;
+    for (; rounds < 60 && std::chrono::steady_clock::now() < end; ++rounds) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            WorkUntilKilled(Basket, 1000 * (rounds + 1), static_cast<unsigned>(random()));
+        ::usleep(static_cast<useconds_t>(random() % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+        ExpectWholeOrderFile(OrderBytes());
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GE(rounds, 5);
+    // The next session on this order can go on with it.
+    Basket.AddItem("a.jpg", 1, "10x15", 8);
+    ExpectWholeOrderFile(OrderBytes());
+}
+
+// A small tmpfs as the order root, filled up: every save fails and loses nothing.
+class FullDiskTest : public BasketFixture {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        BasketFixture::SetUp();
+        mount_ = dir_ / "disk";
+        std::filesystem::create_directory(mount_);
+        ASSERT_EQ(::mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+        mounted_ = true;
+        Root = mount_ + "\\Orders";
+        Basket.SetRoot(Root);
+        Open(3);
+        photo_ = Add("a.jpg", 2, "10x15", 8);
+        before_ = OrderBytes();
+    }
+    void TearDown() override
+    {
+        if (mounted_)
+            ::umount2(mount_.c_str(), MNT_DETACH);
+        BasketFixture::TearDown();
+    }
+    // Takes every free block of the disk.
+    void Fill()
+    {
+        const std::string filler = mount_ + "/filler";
+        std::FILE* f = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        while (std::fwrite("x", 1, 1, f) == 1) {
+        }
+        std::fclose(f);
+    }
+    void ExpectNothingLost()
+    {
+        EXPECT_EQ(OrderBytes(), before_);
+        EXPECT_TRUE(Exists(photo_));
+        std::size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(NativePath(Basket.OrderFolder)))
+            entries += entry.is_regular_file();
+        EXPECT_EQ(entries, 2u) << "a temporary file was left behind";
+    }
+
+    std::string mount_;
+    bool mounted_ = false;
+    std::string photo_;
+    std::string before_;
+};
+
+TEST_F(FullDiskTest, FailedAddRaisesACreateErrorAndKeepsOrderFile)
+{
+    Fill();
+    try {
+        Basket.AddItem("b.jpg", 1, "15x21", 25);
+        FAIL() << "the save did not fail";
+    } catch (const EFCreateError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("Cannot create file"), std::string::npos) << message;
+        EXPECT_NE(message.find("Order.txt"), std::string::npos) << message;
+        EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+    }
+    ExpectNothingLost();
+}
+
+TEST_F(FullDiskTest, FailedChangeKeepsPhotoName)
+{
+    Fill();
+    Basket.ItemPath(1);
+    EXPECT_THROW(Basket.ChangeItem(3, "15x21", 25), EFCreateError);
+    ExpectNothingLost();
+}
+
+TEST_F(FullDiskTest, FailedRemovalKeepsPhoto)
+{
+    Fill();
+    Basket.ItemPath(1);
+    EXPECT_THROW(Basket.RemoveItem(), EFCreateError);
+    ExpectNothingLost();
+}
+
+TEST_F(FullDiskTest, BasketGoesOnOnceThereIsRoomAgain)
+{
+    Fill();
+    EXPECT_THROW(Basket.AddItem("b.jpg", 1, "15x21", 25), EFCreateError);
+    std::filesystem::remove(mount_ + "/filler");
+    Basket.AddItem("c.jpg", 1, "15x21", 25);
+    EXPECT_EQ(Basket.Total(), 41.0f);
+}
+
+} // namespace

@@ -1,0 +1,432 @@
+#include "BasketFixture.h"
+
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string CRLF = "\r\n";
+
+using KorzinaTest = BasketFixture;
+
+// The basket walk-through: two items, a change, a removal, and the numbering after it.
+TEST_F(KorzinaTest, WorkedExampleOrderFileAfterEachStep)
+{
+    Open(1234);
+    const std::string folder = Root + "\\1234";
+    EXPECT_EQ(Basket.OrderFolder, folder);
+    EXPECT_EQ(OrderBytes(), "0" + CRLF);
+
+    EXPECT_EQ(Add("/media/card/DCIM/IMG_0001.JPG", 2, "10x15", 8), folder + "\\1_2_10x15.JPG");
+    EXPECT_EQ(OrderBytes(), "16" + CRLF + ItemLine("1_2_10x15.JPG", "2", "10x15", "16") + CRLF);
+
+    EXPECT_EQ(Add("/media/card/DCIM/IMG_0002.jpg", 1, "15x21", 25), folder + "\\2_1_15x21.jpg");
+    const std::string line3 = ItemLine("2_1_15x21.jpg", "1", "15x21", "25");
+    EXPECT_EQ(OrderBytes(), "41" + CRLF + ItemLine("1_2_10x15.JPG", "2", "10x15", "16") + CRLF + line3 + CRLF);
+    EXPECT_EQ(Basket.Total(), 41.0f);
+    EXPECT_EQ(Basket.ItemCount(), 2);
+
+    Basket.ItemPath(1);
+    Basket.ChangeItem(3, "15x21", 25);
+    EXPECT_EQ(OrderBytes(), "100" + CRLF + ItemLine("1_3_15x21.JPG", "3", "15x21", "75") + CRLF + line3 + CRLF);
+    EXPECT_TRUE(Exists(folder + "\\1_3_15x21.JPG"));
+    EXPECT_FALSE(Exists(folder + "\\1_2_10x15.JPG"));
+
+    Basket.ItemPath(2);
+    Basket.RemoveItem();
+    EXPECT_EQ(OrderBytes(), "75" + CRLF + ItemLine("1_3_15x21.JPG", "3", "15x21", "75") + CRLF);
+    EXPECT_FALSE(Exists(folder + "\\2_1_15x21.jpg"));
+
+    EXPECT_EQ(Basket.AddItem("x.png", 1, "20x30", 40), folder + "\\3_1_20x30.png");
+}
+
+TEST_F(KorzinaTest, OrderFileIsCodePage1251)
+{
+    Open();
+    Basket.AddItem("a.jpg", 1, "10х15", 5); // Cyrillic "х"
+    EXPECT_EQ(OrderBytes(), "5\r\n1_1_10\xF5" "15.jpg" + std::string(10, ' ') + "1" + std::string(10, ' ') +
+                                "10\xF5" "15" + std::string(10, ' ') + "5\r\n");
+}
+
+struct FieldCase {
+    std::string Line;
+    std::int32_t N;
+    std::string Expected;
+};
+
+class FieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldTest, SplitsAtCodesUpTo32)
+{
+    EXPECT_EQ(TKorzina::Field(GetParam().Line, GetParam().N), GetParam().Expected);
+}
+
+const std::string Item = ItemLine("1_2_10x15.JPG", "2", "10x15", "16");
+
+INSTANTIATE_TEST_SUITE_P(Lines, FieldTest, ::testing::Values(
+    FieldCase{"", 0, ""},
+    FieldCase{"0", 0, "0"},
+    FieldCase{"0", 1, ""},
+    FieldCase{Item, 0, "1_2_10x15.JPG"},
+    FieldCase{Item, 1, "2"},
+    FieldCase{Item, 2, "10x15"},
+    FieldCase{Item, 3, "16"},
+    FieldCase{Item, 4, ""},
+    FieldCase{Item, -1, ""},
+    FieldCase{"  \t a\x01" "b\x1f" "c ", 0, "a"},
+    FieldCase{"  \t a\x01" "b\x1f" "c ", 2, "c"},
+    FieldCase{"   ", 0, ""},
+    FieldCase{"Фото №1 мир", 2, "мир"}));
+
+TEST_F(KorzinaTest, ItemPathGivesFolderAndWholeLine)
+{
+    Open(7);
+    std::string photo = Add("IMG_1.JPG", 2, "10x15", 8);
+    const std::string text = Basket.ItemPath(1);
+    EXPECT_EQ(text, Root + "\\7\\" + ItemLine("1_2_10x15.JPG", "2", "10x15", "16"));
+    EXPECT_EQ(TKorzina::Field(text, 0), photo);
+    EXPECT_EQ(TKorzina::Field(text, 1), "2");
+    EXPECT_EQ(TKorzina::Field(text, 2), "10x15");
+}
+
+TEST_F(KorzinaTest, ItemPathBeyondLastKeepsCurrentItemAndZeroSelectsTotal)
+{
+    Open();
+    Add("a.jpg", 1, "10x15", 8);
+    Add("b.jpg", 2, "15x21", 25);
+    Basket.ItemPath(2);
+    EXPECT_EQ(Basket.ItemPath(3), "");
+    EXPECT_EQ(Basket.ItemPath(100), "");
+    EXPECT_EQ(Basket.CurrentIndex, 2);
+    EXPECT_EQ(TKorzina::Field(Basket.CurrentItem(), 0), "2_2_15x21.jpg");
+    EXPECT_EQ(Basket.ItemPath(0), Basket.ClientFolder() + "58");
+    EXPECT_EQ(Basket.CurrentItem(), "58");
+}
+
+TEST_F(KorzinaTest, TakenNumberReturnsZeroAndLeavesFolderAlone)
+{
+    Open(5);
+    const std::string previous = Basket.OrderFolder;
+    std::filesystem::create_directories(NativePath(Root + "\\9"));
+    WriteFile(NativePath(Root + "\\9\\Order.txt"), "12\r\nhand made\r\n");
+
+    EXPECT_EQ(Basket.CreateClientFolder(9), 0);
+    EXPECT_EQ(Basket.ClientNumber, 0);
+    EXPECT_EQ(Basket.ClientNumberText(), "0");
+    EXPECT_EQ(Basket.OrderFolder, previous);
+    EXPECT_EQ(TempDir::Read(NativePath(Root + "\\9\\Order.txt")), "12\r\nhand made\r\n");
+}
+
+TEST_F(KorzinaTest, NewOrderHoldsZero)
+{
+    EXPECT_EQ(Basket.Total(), 0.0f); // no order yet: no Order.txt
+    EXPECT_EQ(Basket.ClientNumberText(), "0");
+    Open(42);
+    EXPECT_EQ(OrderBytes(), "0\r\n");
+    EXPECT_EQ(Basket.Total(), 0.0f);
+    EXPECT_EQ(Basket.ItemCount(), 0);
+    EXPECT_EQ(Basket.ClientNumberText(), "42");
+    EXPECT_EQ(Basket.ClientFolder(), Root + "\\42\\");
+    EXPECT_EQ(Basket.NextItemNumber, 1);
+}
+
+TEST_F(KorzinaTest, SetRootCreatesMissingFolder)
+{
+    EXPECT_TRUE(std::filesystem::is_directory(NativePath(Root)));
+    EXPECT_EQ(Basket.RootFolder, Root);
+}
+
+TEST_F(KorzinaTest, RemovalNeverFreesANumber)
+{
+    Open();
+    Add("a.jpg", 1, "10x15", 8);
+    Add("b.jpg", 2, "10x15", 8);
+    Add("c.jpg", 3, "20x30", 40);
+    Basket.ItemPath(2);
+    Basket.RemoveItem();
+    EXPECT_EQ(Basket.AddItem("d.jpg", 1, "10x15", 8), Basket.ClientFolder() + "4_1_10x15.jpg");
+    // The total follows the remaining items: 8 + 120 + 8.
+    EXPECT_EQ(Basket.Total(), 136.0f);
+    EXPECT_EQ(Basket.ItemCount(), 3);
+}
+
+TEST_F(KorzinaTest, FormatFoldersMoveThePhotoAndKeepItsNumber)
+{
+    Basket.SetOption("flDir", "Dir");
+    Open();
+    const std::string photo = Add("IMG.JPG", 2, "10x15", 8);
+    EXPECT_EQ(photo, Basket.ClientFolder() + "10x15\\1_2_10x15.JPG");
+    EXPECT_EQ(TKorzina::Field(Basket.ItemPath(1), 0), photo);
+
+    Basket.ChangeItem(1, "15x21", 25);
+    EXPECT_FALSE(Exists(photo));
+    EXPECT_TRUE(Exists(Basket.ClientFolder() + "15x21\\1_1_15x21.JPG"));
+    EXPECT_TRUE(std::filesystem::is_directory(NativePath(Basket.ClientFolder() + "10x15"))); // emptied, stays
+    EXPECT_EQ(OrderBytes(), "25\r\n" + ItemLine("15x21\\1_1_15x21.JPG", "1", "15x21", "25") + "\r\n");
+}
+
+// Two baskets driven the same way, one with ChangeItem(0, ...) and one with RemoveItem.
+TEST_F(KorzinaTest, ChangeToZeroCopiesIsRemoval)
+{
+    auto run = [this](std::int32_t client, bool byChange) {
+        Open(client);
+        Add("a.jpg", 1, "10x15", 8);
+        Add("b.jpg", 2, "15x21", 25);
+        Basket.ItemPath(1);
+        if (byChange)
+            Basket.ChangeItem(0, "20x30", 99);
+        else
+            Basket.RemoveItem();
+        return std::make_pair(OrderBytes(), Exists(Basket.ClientFolder() + "1_1_10x15.jpg"));
+    };
+    const auto removed = run(1, false);
+    const auto changed = run(2, true);
+    EXPECT_EQ(changed, removed);
+    EXPECT_EQ(changed.first, "50\r\n" + ItemLine("2_2_15x21.jpg", "2", "15x21", "50") + "\r\n");
+    EXPECT_FALSE(changed.second);
+}
+
+struct NameCase {
+    std::string Photo;
+    std::string Added;
+    std::string Changed;
+};
+
+class ItemNameTest : public BasketFixture, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ItemNameTest, ExtensionIsKeptThroughAChange)
+{
+    Open();
+    EXPECT_EQ(Add(GetParam().Photo, 2, "10x15", 8), Basket.ClientFolder() + GetParam().Added);
+    Basket.ItemPath(1);
+    Basket.ChangeItem(3, "15x21", 25);
+    EXPECT_EQ(TKorzina::Field(Basket.CurrentItem(), 0), GetParam().Changed);
+    EXPECT_TRUE(Exists(Basket.ClientFolder() + GetParam().Changed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, ItemNameTest, ::testing::Values(
+    NameCase{"/card/IMG_0001.JPG", "1_2_10x15.JPG", "1_3_15x21.JPG"},
+    NameCase{"/card/holiday.jpeg", "1_2_10x15.jpeg", "1_3_15x21.jpeg"},
+    NameCase{"/card/README", "1_2_10x15", "1_3_15x21"},
+    NameCase{"/card/dotted.dir/README", "1_2_10x15", "1_3_15x21"},
+    NameCase{"/card/two.dots.Tif", "1_2_10x15.Tif", "1_3_15x21.Tif"}));
+
+struct OptionCase {
+    std::string Key;
+    std::string Value;
+    bool FormatFolders;
+};
+
+class OptionTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionTest, OnlyExactDirTurnsFormatFoldersOn)
+{
+    TKorzina basket;
+    basket.SetOption(GetParam().Key, GetParam().Value);
+    EXPECT_EQ(basket.FormatFolders, GetParam().FormatFolders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OptionTest, ::testing::Values(
+    OptionCase{"flDir", "Dir", true},
+    OptionCase{"flDir", "dir", false},
+    OptionCase{"flDir", "DIR", false},
+    OptionCase{"flDir", "Dir ", false},
+    OptionCase{"flDir", "", false},
+    OptionCase{"fldir", "Dir", false}));
+
+TEST(KorzinaOptions, TicketNameIsKeptAsGiven)
+{
+    TKorzina basket;
+    basket.SetOption("Ticket", "\\ticket.txt");
+    basket.SetOption("Other", "x");
+    EXPECT_EQ(basket.TicketName, "\\ticket.txt");
+    EXPECT_FALSE(basket.FormatFolders);
+}
+
+class PriceTest : public BasketFixture, public ::testing::WithParamInterface<char> {};
+
+// 7.2 is not a 32-bit float: its 32-bit value is what the customer pays and sees.
+TEST_P(PriceTest, PriceShowsItsThirtyTwoBitValue)
+{
+    const char sep = GetParam();
+    Regional().DecimalSeparator = sep;
+    Open();
+    Basket.AddItem("a.jpg", 1, "10x15", 7.2f);
+    const std::string sum = std::string("7") + sep + "19999980926514";
+    EXPECT_EQ(OrderBytes(), sum + "\r\n" + ItemLine("1_1_10x15.jpg", "1", "10x15", sum) + "\r\n");
+    EXPECT_EQ(Basket.Total(), 7.2f);
+    Basket.AddItem("b.jpg", 1, "10x15", 11.7f);
+    EXPECT_EQ(TKorzina::Field(Basket.ItemPath(0), 0), Basket.ClientFolder() + "18" + sep + "8999996185303");
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, PriceTest, ::testing::Values('.', ','));
+
+// Adding rounds the new total to 32 bits; a change and a removal write theirs unrounded.
+TEST_F(KorzinaTest, EachOperationRoundsAsItsOwn)
+{
+    Open();
+    Basket.AddItem("a.jpg", 1, "10x15", 0.1f);
+    Basket.AddItem("b.jpg", 1, "10x15", 0.2f);
+    EXPECT_EQ(Basket.ItemPath(0), Basket.ClientFolder() + "0.300000011920929");
+    EXPECT_EQ(TKorzina::Field(Basket.ItemPath(2), 3), "0.200000002980232");
+
+    Basket.ChangeItem(1, "10x15", 0.3f);
+    EXPECT_EQ(Basket.ItemPath(0), Basket.ClientFolder() + "0.400000020861626");
+
+    Basket.ItemPath(1);
+    Basket.RemoveItem();
+    EXPECT_EQ(Basket.ItemPath(0), Basket.ClientFolder() + "0.300000034272671");
+}
+
+TEST_F(KorzinaTest, TotalIsCorrectedNotRecomputed)
+{
+    Open();
+    Add("a.jpg", 1, "10x15", 8);
+    WriteOrder("100\r\n" + ItemLine("1_1_10x15.jpg", "1", "10x15", "8") + "\r\n");
+    Basket.ItemPath(1);
+    Basket.ChangeItem(2, "10x15", 8);
+    EXPECT_EQ(Basket.Total(), 108.0f);
+}
+
+// After the last item went, the current index names no line: nothing may change.
+TEST_F(KorzinaTest, CurrentItemOutsideTheFileRaisesIndexError)
+{
+    Open();
+    Add("a.jpg", 1, "10x15", 8);
+    Add("b.jpg", 1, "10x15", 8);
+    Basket.ItemPath(2);
+    Basket.RemoveItem();
+    const std::string before = OrderBytes();
+    EXPECT_THROW(Basket.CurrentItem(), EListError);
+    EXPECT_THROW(Basket.ChangeItem(2, "10x15", 8), EListError);
+    EXPECT_THROW(Basket.ChangeItem(0, "10x15", 8), EListError);
+    try {
+        Basket.RemoveItem();
+        FAIL() << "no index error";
+    } catch (const EListError& e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds (2)");
+    }
+    EXPECT_EQ(OrderBytes(), before);
+    EXPECT_TRUE(Exists(Basket.ClientFolder() + "1_1_10x15.jpg"));
+}
+
+TEST_F(KorzinaTest, MissingOrderFileRaisesOpenError)
+{
+    Open();
+    std::filesystem::remove(NativePath(Basket.OrderFolder + "\\Order.txt"));
+    EXPECT_EQ(Basket.Total(), 0.0f);
+    EXPECT_THROW(Basket.AddItem("a.jpg", 1, "10x15", 8), EFOpenError);
+    EXPECT_THROW(Basket.ItemCount(), EFOpenError);
+    EXPECT_THROW(Basket.ItemPath(1), EFOpenError);
+    EXPECT_FALSE(Exists(Basket.OrderFolder + "\\Order.txt"));
+}
+
+TEST_F(KorzinaTest, TotalThatIsNoNumberStopsTheAddBeforeWriting)
+{
+    Open();
+    WriteOrder("abc\r\n");
+    try {
+        Basket.AddItem("a.jpg", 1, "10x15", 8);
+        FAIL() << "no conversion error";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+    }
+    EXPECT_EQ(OrderBytes(), "abc\r\n");
+}
+
+// A change that cannot be written gives the photo its old name back.
+TEST_F(KorzinaTest, FailedChangeRenamesPhotoBack)
+{
+    Open();
+    const std::string photo = Add("a.jpg", 2, "10x15", 8);
+    const std::string broken = "x16\r\n" + ItemLine("1_2_10x15.jpg", "2", "10x15", "16") + "\r\n";
+    WriteOrder(broken);
+    Basket.ItemPath(1);
+    EXPECT_THROW(Basket.ChangeItem(3, "15x21", 25), EConvertError);
+    EXPECT_TRUE(Exists(photo));
+    EXPECT_FALSE(Exists(Basket.ClientFolder() + "1_3_15x21.jpg"));
+    EXPECT_EQ(OrderBytes(), Utf8ToCp1251(broken));
+}
+
+// A removal that cannot be written keeps the photo its line still names.
+TEST_F(KorzinaTest, FailedRemovalKeepsThePhoto)
+{
+    Open();
+    const std::string photo = Add("a.jpg", 2, "10x15", 8);
+    WriteOrder("x16\r\n" + ItemLine("1_2_10x15.jpg", "2", "10x15", "16") + "\r\n");
+    Basket.ItemPath(1);
+    EXPECT_THROW(Basket.RemoveItem(), EConvertError);
+    EXPECT_TRUE(Exists(photo));
+}
+
+TEST_F(KorzinaTest, ChangeOfAMissingPhotoStillChangesTheLine)
+{
+    Open();
+    const std::string photo = Add("a.jpg", 2, "10x15", 8);
+    std::filesystem::remove(NativePath(photo));
+    Basket.ItemPath(1);
+    Basket.ChangeItem(1, "10x15", 8);
+    EXPECT_EQ(OrderBytes(), "8\r\n" + ItemLine("1_1_10x15.jpg", "1", "10x15", "8") + "\r\n");
+}
+
+TEST_F(KorzinaTest, WithdrawTakesBackOnlyTheLastAddedLine)
+{
+    Open();
+    Add("a.jpg", 1, "10x15", 7.2f);
+    const std::string before = OrderBytes();
+    Basket.AddItem("b.jpg", 2, "15x21", 25); // its photo copy failed
+    Basket.WithdrawLastItem();
+    EXPECT_EQ(OrderBytes(), before);
+    Basket.WithdrawLastItem(); // nothing more to take back
+    EXPECT_EQ(OrderBytes(), before);
+    // The withdrawn number is not given out again.
+    EXPECT_EQ(Basket.AddItem("c.jpg", 1, "10x15", 8), Basket.ClientFolder() + "3_1_10x15.jpg");
+}
+
+TEST_F(KorzinaTest, WithdrawAfterTheBasketChangedDoesNothing)
+{
+    Open();
+    Basket.AddItem("b.jpg", 2, "15x21", 25);
+    Basket.ItemPath(1);
+    Basket.ChangeItem(1, "15x21", 25);
+    const std::string changed = OrderBytes();
+    Basket.WithdrawLastItem();
+    EXPECT_EQ(OrderBytes(), changed);
+}
+
+// A kiosk installed under a folder with a blank: the review must still find every photo.
+TEST_F(KorzinaTest, OrderRootWithBlanksKeepsItemPathsWhole)
+{
+    Root = dir_.Path() + "/photo kiosk\\Orders";
+    std::filesystem::create_directories(dir_.Path() + "/photo kiosk");
+    Basket.SetRoot(Root);
+    Open(3);
+    const std::string photo = Add("IMG 1.jpg", 2, "10x15", 8);
+    Add("b.jpg", 1, "15x21", 25);
+
+    const std::string text = Basket.ItemPath(1);
+    EXPECT_EQ(Basket.ItemField(text, 0), photo);
+    EXPECT_TRUE(Exists(Basket.ItemField(text, 0)));
+    EXPECT_EQ(Basket.ItemField(text, 1), "2");
+    EXPECT_EQ(Basket.ItemField(text, 2), "10x15");
+    EXPECT_EQ(Basket.ItemField(text, 3), "16");
+    EXPECT_EQ(Basket.ItemField(Basket.ItemPath(9), 0), "");
+
+    Basket.ItemPath(1);
+    Basket.ChangeItem(1, "20x30", 40);
+    EXPECT_TRUE(Exists(Basket.ClientFolder() + "1_1_20x30.jpg"));
+    Basket.ItemPath(2);
+    Basket.RemoveItem();
+    EXPECT_FALSE(Exists(Basket.ClientFolder() + "2_1_15x21.jpg"));
+    EXPECT_EQ(Basket.Total(), 40.0f);
+}
+
+TEST_F(KorzinaTest, ItemFieldOfForeignTextIsPlainField)
+{
+    Open();
+    EXPECT_EQ(Basket.ItemField("a b c", 1), "b");
+    EXPECT_EQ(Basket.ItemField("", 0), "");
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include "TicketFixture.h"
+
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+const Lines AllKeys = {"Summ", "Order", "Date", "Time", "Count", "10x15", "10x15Summ", "15x21",
+                       "15x21Summ", "20x30", "20x30Summ", "25x38", "25x38Summ"};
+
+using TicketTest = TicketFixture;
+
+TEST_F(TicketTest, WorkedExampleValues)
+{
+    WorkedBasket();
+    EXPECT_EQ(ValuesOf(AllKeys),
+              (Lines{"Summ=41", "Order=1234", "Date=DATE", "Time=TIME", "Count=3", "10x15=2", "10x15Summ=16",
+                     "15x21=1", "15x21Summ=25", "20x30=0", "20x30Summ=0", "25x38=0", "25x38Summ=0"}));
+    EXPECT_TRUE(Basket.BasketLines.empty());
+}
+
+TEST_F(TicketTest, TicketFileIs1251WithCrLfAndGoesToThePort)
+{
+    WorkedBasket();
+    dir_.Write("ticket.txt", Utf8ToCp1251("Заказ №#Order#\nКопий: #Count#"));
+    Basket.FinishOrder();
+    const std::string expected = Utf8ToCp1251("Заказ №1234\r\nКопий: 3\r\n");
+    EXPECT_EQ(TempDir::Read(TicketFile()), expected);
+    EXPECT_EQ(TempDir::Read(Port), expected);
+    EXPECT_EQ(TempDir::Read(dir_ / "ticket.txt"), Utf8ToCp1251("Заказ №#Order#\nКопий: #Count#"));
+}
+
+TEST_F(TicketTest, EmptyOrderGivesZeros)
+{
+    Open(77);
+    EXPECT_EQ(ValuesOf(AllKeys),
+              (Lines{"Summ=0", "Order=77", "Date=DATE", "Time=TIME", "Count=0", "10x15=0", "10x15Summ=0",
+                     "15x21=0", "15x21Summ=0", "20x30=0", "20x30Summ=0", "25x38=0", "25x38Summ=0"}));
+}
+
+TEST_F(TicketTest, TemplateWithoutPlaceholdersIsCopiedLineForLine)
+{
+    WorkedBasket();
+    const Lines plain = {"Фотокиоск", "", "  Спасибо!  ", "# not a key #", "50% off"};
+    Template(plain);
+    Basket.FinishOrder();
+    EXPECT_EQ(Ticket(), plain);
+}
+
+struct PlaceholderCase {
+    std::string Template;
+    std::string Expected;
+};
+
+class PlaceholderTest : public TicketFixture, public ::testing::WithParamInterface<PlaceholderCase> {};
+
+TEST_P(PlaceholderTest, IsReplacedInTheWorkedBasket)
+{
+    WorkedBasket();
+    Template({GetParam().Template});
+    Basket.FinishOrder();
+    EXPECT_EQ(Ticket(), Lines{GetParam().Expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PlaceholderTest, ::testing::Values(
+    PlaceholderCase{"Copies: #Count#", "Copies: 3"},
+    PlaceholderCase{"#Count# copies", "3 copies"},
+    PlaceholderCase{"#Summ#", "41"},
+    PlaceholderCase{"#Order# #Summ# #Count#", "1234 41 3"},
+    PlaceholderCase{"#Count##Count#", "33"},
+    PlaceholderCase{"#Count#, #Count#", "3, 3"},
+    PlaceholderCase{"#Name# #Count#", "#Name# 3"},
+    PlaceholderCase{"##Count#", "#3"},
+    PlaceholderCase{"#Count", "#Count"},
+    PlaceholderCase{"#count#", "#count#"},
+    PlaceholderCase{"#10x15# / #10x15Summ#", "2 / 16"},
+    PlaceholderCase{"#10x15Summ##10x15#", "162"},
+    PlaceholderCase{"#20x30#:#25x38Summ#", "0:0"},
+    PlaceholderCase{"Клиент #Order#, итого #Summ# руб.", "Клиент 1234, итого 41 руб."},
+    PlaceholderCase{"", ""}));
+
+// The scan goes on over what was inserted, and later rows are tried where a value landed.
+TEST_F(TicketTest, ScanPassesOverInsertedValues)
+{
+    WorkedBasket();
+    Regional().ShortDateFormat = "x#Order#";
+    Regional().LongTimeFormat = "#Count#";
+    Template({"#Date#", "#Time#"});
+    Basket.FinishOrder();
+    EXPECT_EQ(Ticket(), (Lines{"x1234", "3"}));
+}
+
+TEST_F(TicketTest, DateAndTimeFollowTheRegionalFormats)
+{
+    WorkedBasket();
+    Regional().ShortDateFormat = "%d.%m.%Y";
+    Regional().LongTimeFormat = "%H:%M:%S";
+    Template({"#Date# #Time#"});
+    Basket.FinishOrder();
+    const std::regex shape("[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    EXPECT_TRUE(std::regex_match(Ticket().at(0), shape)) << Ticket().at(0);
+}
+
+// Summ is line 1 as stored; the format sums are added up from the item lines.
+TEST_F(TicketTest, SummIsTheStoredTotalAndFormatSumsAreAdded)
+{
+    Open(5);
+    WriteOrder("40\r\n" + ItemLine("1_1_10x15.jpg", "1", "10x15", "7.19999980926514") + "\r\n" +
+               ItemLine("2_2_10x15.jpg", "2", "10x15", "14.3999996185303") + "\r\n" +
+               ItemLine("3_1_25x38.jpg", "1", "25x38", "99") + "\r\n");
+    EXPECT_EQ(ValuesOf({"Summ", "Count", "10x15", "10x15Summ", "25x38", "25x38Summ"}),
+              (Lines{"Summ=40", "Count=4", "10x15=3", "10x15Summ=21.5999994277954", "25x38=1", "25x38Summ=99"}));
+}
+
+TEST_F(TicketTest, SumsUseTheRegionalSeparator)
+{
+    Regional().DecimalSeparator = ',';
+    Open(5);
+    Add("a.jpg", 1, "10x15", 7.2f);
+    Add("b.jpg", 1, "10x15", 0.5f);
+    EXPECT_EQ(ValuesOf({"Summ", "10x15Summ"}), (Lines{"Summ=7,69999980926514", "10x15Summ=7,69999980926514"}));
+}
+
+// Three further formats take the free rows; the one after them has no row pair left and
+// counts in "Count" alone.
+TEST_F(TicketTest, FurtherFormatsTakeFreeRowsAndTheLastCountsOnly)
+{
+    Open(5);
+    WriteOrder("0\r\n" + ItemLine("1.jpg", "1", "A", "5") + "\r\n" + ItemLine("2.jpg", "2", "B", "6") + "\r\n" +
+               ItemLine("3.jpg", "3", "C", "7") + "\r\n" + ItemLine("4.jpg", "4", "D", "8") + "\r\n" +
+               ItemLine("5.jpg", "5", "A", "1.5") + "\r\n" + ItemLine("6.jpg", "6", "D", "9") + "\r\n" +
+               ItemLine("7.jpg", "7", "10x15", "56") + "\r\n");
+    EXPECT_EQ(ValuesOf({"A", "ASumm", "B", "BSumm", "C", "CSumm", "D", "DSumm", "Count", "10x15"}),
+              (Lines{"A=6", "ASumm=6.5", "B=2", "BSumm=6", "C=3", "CSumm=7", "D=#D#", "DSumm=#DSumm#", "Count=28",
+                     "10x15=7"}));
+    EXPECT_TRUE(Basket.SummaryTable[19].first.empty());
+}
+
+TEST_F(TicketTest, FormatFoldersGiveTheSameSummary)
+{
+    Basket.SetOption("flDir", "Dir");
+    WorkedBasket();
+    EXPECT_EQ(ValuesOf({"Count", "10x15Summ", "15x21"}), (Lines{"Count=3", "10x15Summ=16", "15x21=1"}));
+}
+
+TEST_F(TicketTest, SecondFinishRewritesTheTicket)
+{
+    WorkedBasket();
+    Template({"#Count#"});
+    Basket.FinishOrder();
+    Add("c.jpg", 4, "20x30", 40);
+    Basket.FinishOrder();
+    EXPECT_EQ(Ticket(), Lines{"7"});
+    // The port is now a regular file that exists: it is left alone.
+    EXPECT_EQ(TempDir::Read(Port), "3\r\n");
+}
+
+TEST_F(TicketTest, MissingTemplateWritesNothing)
+{
+    WorkedBasket();
+    EXPECT_THROW(Basket.FinishOrder(), EFOpenError);
+    EXPECT_FALSE(std::filesystem::exists(TicketFile()));
+    EXPECT_FALSE(std::filesystem::exists(Port));
+}
+
+TEST_F(TicketTest, MissingOrderFileWritesNothing)
+{
+    WorkedBasket();
+    Template({"#Count#"});
+    std::filesystem::remove(NativePath(Basket.OrderFolder + "\\Order.txt"));
+    EXPECT_THROW(Basket.FinishOrder(), EFOpenError);
+    EXPECT_FALSE(std::filesystem::exists(TicketFile()));
+}
+
+struct BadItemCase {
+    std::string Count;
+    std::string Sum;
+    std::string Message;
+};
+
+class BadItemTest : public TicketFixture, public ::testing::WithParamInterface<BadItemCase> {};
+
+TEST_P(BadItemTest, RaisesConversionErrorAndWritesNothing)
+{
+    Open(5);
+    WriteOrder("16\r\n" + ItemLine("1.jpg", "2", "10x15", "16") + "\r\n" +
+               ItemLine("2.jpg", GetParam().Count, "10x15", GetParam().Sum) + "\r\n");
+    Template({"#Count#"});
+    try {
+        Basket.FinishOrder();
+        FAIL() << "no conversion error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.what(), GetParam().Message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(TicketFile()));
+    EXPECT_FALSE(std::filesystem::exists(Port));
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, BadItemTest, ::testing::Values(
+    BadItemCase{"2.5", "16", "'2.5' is not a valid integer value"},
+    BadItemCase{"2", "1,5", "'1,5' is not a valid floating point value"}));
+
+TEST_F(TicketTest, TicketThatCannotBeCreatedIsNotSent)
+{
+    WorkedBasket();
+    Template({"#Count#"});
+    std::filesystem::create_directories(TicketFile()); // a folder where the file should go
+    EXPECT_THROW(Basket.FinishOrder(), EFCreateError);
+    EXPECT_FALSE(std::filesystem::exists(Port));
+}
+
+TEST_F(TicketTest, FailedPortCopyChangesNothingForTheCustomer)
+{
+    WorkedBasket();
+    Template({"#Count#"});
+    UsePort(dir_ / "no such folder" + "/port");
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(Basket.FinishOrder());
+    const std::string journal = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(journal.find("no such folder/port"), std::string::npos) << journal;
+    EXPECT_EQ(Ticket(), Lines{"3"});
+}
+
+} // namespace
