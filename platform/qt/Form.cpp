@@ -10,19 +10,32 @@ namespace {
 
 class FormWidget : public QWidget {
 public:
-    FormWidget(TForm* owner, QWidget* parent) : QWidget(parent), Owner(owner) {}
+    explicit FormWidget(QWidget* parent) : QWidget(parent) {}
+
+    // Set once the form is built: events that come while it is being built find no owner.
+    TForm* Owner = nullptr;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter(this).fillRect(rect(), kiosk::ToQColor(Owner->Color()));
+        if (Owner)
+            QPainter(this).fillRect(rect(), kiosk::ToQColor(Owner->Color()));
     }
-    void resizeEvent(QResizeEvent*) override { Owner->Realign(); }
-    void mousePressEvent(QMouseEvent* e) override { kiosk::DispatchMouse(Owner->OnMouseDown, e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { kiosk::DispatchMouse(Owner->OnMouseUp, e); }
-
-private:
-    TForm* Owner;
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (Owner)
+            Owner->Realign();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (Owner)
+            kiosk::DispatchMouse(Owner->OnMouseDown, e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (Owner)
+            kiosk::DispatchMouse(Owner->OnMouseUp, e);
+    }
 };
 
 TForm* TopVisible()
@@ -72,8 +85,9 @@ void UpdateActiveForm()
 
 } // namespace kiosk
 
-TForm::TForm(int ClientWidth, int ClientHeight) : TWinControl(nullptr, new FormWidget(this, kiosk::Window()))
+TForm::TForm(int ClientWidth, int ClientHeight) : TWinControl(nullptr, new FormWidget(kiosk::Window()))
 {
+    static_cast<FormWidget*>(Widget())->Owner = this;
     Widget()->hide();
     Widget()->resize(ClientWidth, ClientHeight);
     Widget()->raise();
@@ -84,6 +98,7 @@ TForm::TForm(int ClientWidth, int ClientHeight) : TWinControl(nullptr, new FormW
 
 TForm::~TForm()
 {
+    static_cast<FormWidget*>(Widget())->Owner = nullptr;
     auto& stack = kiosk::FormStack();
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
     if (kiosk::MainFormRef() == this)

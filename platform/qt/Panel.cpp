@@ -6,11 +6,16 @@
 
 class PanelWidget : public QWidget {
 public:
-    PanelWidget(TPanel* owner, QWidget* parent) : QWidget(parent), Owner(owner) {}
+    explicit PanelWidget(QWidget* parent) : QWidget(parent) {}
+
+    // Set once the panel is built: events that come while it is being built find no owner.
+    TPanel* Owner = nullptr;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!Owner)
+            return;
         QPainter p(this);
         p.fillRect(rect(), kiosk::ToQColor(Owner->FColor));
         if (Owner->FBevelOuter != TBevelCut::bvNone) {
@@ -30,21 +35,23 @@ protected:
             p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(Owner->FCaption));
         }
     }
-    void resizeEvent(QResizeEvent*) override { Owner->Realign(); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (Owner)
+            Owner->Realign();
+    }
     // A panel takes the presses that reach it, as every enabled control does.
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-
-private:
-    TPanel* Owner;
 };
 
-TPanel::TPanel(TWinControl* Parent) : TWinControl(Parent, new PanelWidget(this, Parent->Widget()))
+TPanel::TPanel(TWinControl* Parent) : TWinControl(Parent, new PanelWidget(Parent->Widget()))
 {
+    static_cast<PanelWidget*>(Widget())->Owner = this;
     Widget()->resize(185, 41);
 }
 
-TPanel::~TPanel() = default;
+TPanel::~TPanel() { static_cast<PanelWidget*>(Widget())->Owner = nullptr; }
 
 void TPanel::SetColor(TColor Value)
 {

@@ -35,6 +35,12 @@ public:
         std::erase_if(Settings, [&](const auto& entry) { return entry.first == tag; });
     }
 
+    // Leaves the picture file out of the folder.
+    void DropPicture(const std::string& name)
+    {
+        std::erase_if(Pictures, [&](const auto& p) { return p.first == name; });
+    }
+
     // Writes Config.ini and the pictures; returns the path of Config.ini.
     std::string Write() const
     {
@@ -83,7 +89,7 @@ private:
     void SetDefaults()
     {
         Set("Disk", "Drv", {Dir / "card/"});
-        Set("Disk", "Ext", {".jpg", ".bmp"});
+        Set("Disk", "Ext", {"jpg", "bmp"});
         Set("Disk", "FileMinSize", {"0"});
         Set("Orvanta", "flDir", {});
         Set("Orvanta", "Ticket", {});
