@@ -1,8 +1,28 @@
 #include "screens/Client.h"
 
+#include "core/Orvanta.h"
+#include "media/Disk.h"
+#include "order/Korzina.h"
+#include "platform/Convert.h"
+#include "platform/Paths.h"
+#include "screens/Keypad.h"
 #include "screens/Skin.h"
 
+#include <charconv>
+
 TForm5* Form5 = nullptr;
+
+namespace {
+
+// A ten-digit number above 2147483647 names no folder the basket can hold.
+bool FitsClientNumber(const std::string& text)
+{
+    std::int32_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error != std::errc::result_out_of_range;
+}
+
+} // namespace
 
 TForm5::TForm5() : TForm(1028, 753)
 {
@@ -23,8 +43,33 @@ TForm5::TForm5() : TForm(1028, 753)
     TSkin::SetText(Label2, "Client1.1");
 }
 
-// FIXME: exit-key check and number reset come with the client number screen.
-void TForm5::FormShow() {}
+void TForm5::FormShow()
+{
+    if (Disk->ExitKeyFound())
+        Application->Terminate();
+    Label1.SetCaption("0");
+}
 
-// FIXME: the keypad comes with the client number screen.
-void TForm5::Image1MouseDown(TMouseButton, int, int) {}
+void TForm5::Image1MouseDown(TMouseButton, int X, int Y)
+{
+    Label2.SetCaption("");
+    const int key = TKeypad::KeyAt(X, Y, Image1.Width(), Image1.Height());
+    if (key == TKeypad::Clear)
+        Label1.SetCaption("0");
+    else if (key == TKeypad::Confirm && Label1.Caption() != "0")
+        Confirm();
+    else
+        Label1.SetCaption(TKeypad::Type(Label1.Caption(), key == TKeypad::Confirm ? 0 : key));
+}
+
+void TForm5::Confirm()
+{
+    Korzina->SetRoot(GetCurrentDir() + TOrvanta::ReadParam("Korzina", "Dir", false));
+    if (FitsClientNumber(Label1.Caption()) && Korzina->CreateClientFolder(StrToInt(Label1.Caption())) != 0) {
+        Hide();
+        Orvanta->ShowScreen("Main");
+        return;
+    }
+    TSkin::SetText(Label2, "Client1.2");
+    Label1.SetCaption("0");
+}

@@ -17,6 +17,10 @@ public:
     TImage Image2{this}; // number board
     TLabel Label1{this}; // the number typed so far
     TLabel Label2{this}; // message line
+
+private:
+    // Confirm with a number typed: opens the order folder, or refuses the number.
+    void Confirm();
 };
 
 extern TForm5* Form5;

@@ -1,6 +1,13 @@
 #include "screens/Main.h"
 
+#include "core/Orvanta.h"
+#include "media/Disk.h"
+#include "order/Korzina.h"
+#include "platform/Convert.h"
+#include "platform/Paths.h"
 #include "screens/Skin.h"
+
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -65,25 +72,140 @@ TForm1::TForm1() : TForm(1024, 753)
 
 void TForm1::FormCreate() { Grid.Build(*this, {"Main", Panel1.Height(), 2, false}, Label1); }
 
-// FIXME: the page filling comes with the photo browser.
-void TForm1::Opn() {}
+void TForm1::Opn()
+{
+    if (!Disk->IsMounted())
+        return;
+    for (std::size_t k = 0; k < Grid.Cells.size(); ++k) {
+        Grid.Captions[k]->SetCaption("");
+        Grid.Captions[k]->SetColor(clWhite);
+        Grid.Cells[k]->Hide();
+        Grid.Cells[k]->Tag = 0;
+    }
+    Refresh();
+    std::vector<TThumbnails::TCell> page;
+    for (std::size_t k = 0; k < Grid.Cells.size(); ++k)
+        page.push_back({Orvanta->PhotoFile(PageOffset + std::int32_t(k)), Grid.Cells[k].get()});
+    std::size_t stoppedAt = page.size();
+    Thumbnails.Load(page, [&](std::size_t k, bool loaded) {
+        if (ShowCell(k, page[k].File, loaded))
+            return true;
+        stoppedAt = k;
+        return false;
+    });
+    // Loading cell by cell, the photo that failed would have been the last one asked for.
+    if (stoppedAt < page.size())
+        Orvanta->PhotoFile(PageOffset + std::int32_t(stoppedAt));
+}
 
-// FIXME: comes with the photo browser.
-void TForm1::FormShow() {}
+bool TForm1::ShowCell(std::size_t k, const std::string& File, bool Loaded)
+{
+    TImage& cell = *Grid.Cells[k];
+    TLabel& caption = *Grid.Captions[k];
+    if (!File.empty() && Loaded) {
+        caption.SetCaption(ExtractFileName(File));
+        caption.Show();
+        cell.Show();
+        cell.Tag = 1;
+        cell.Repaint();
+        return true;
+    }
+    if (!File.empty() && !Disk->IsMounted())
+        return false;
+    caption.Hide();
+    cell.Hide();
+    cell.Tag = 0;
+    return true;
+}
+
+void TForm1::FormShow()
+{
+    if (Disk->ExitKeyFound())
+        Application->Terminate();
+    if (!Disk->IsMounted())
+        return;
+    Timer1.SetEnabled(true);
+    ShowArrows();
+    Panel1.Show();
+    Label2.Show();
+    ShowSum();
+    Label10.SetCaption(Korzina->ClientNumberText());
+    HidePictures();
+    Refresh();
+}
 
 void TForm1::FormHide() { PageOffset = 0; }
 
-// FIXME: comes with the photo browser.
-void TForm1::FormMouseUp(TMouseButton, int, int) {}
+void TForm1::FormMouseUp(TMouseButton, int X, int Y)
+{
+    for (std::size_t k = 0; k < Grid.Cells.size(); ++k) {
+        Grid.Captions[k]->SetColor(clWhite);
+        const TImage& cell = *Grid.Cells[k];
+        const bool inside = cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y
+                            && Y < cell.Top() + cell.Height();
+        if (!inside || cell.Tag != 1)
+            continue;
+        Orvanta->PhotoFile(PageOffset + std::int32_t(k));
+        const std::int64_t chosen = std::int64_t(Orvanta->CurrentPhoto) - PageOffset;
+        if (chosen >= 0 && chosen < std::int64_t(Grid.Captions.size()))
+            Grid.Captions[std::size_t(chosen)]->SetColor(clBlue);
+        Orvanta->ShowScreen("Edit");
+    }
+}
 
-// FIXME: comes with the photo browser.
-void TForm1::Timer1Timer() {}
+void TForm1::Timer1Timer()
+{
+    if (Disk->ExitKeyFound())
+        Application->Terminate();
+    TSkin::SetText(Label3, "Main1.2");
+    ShowSum();
+    ShowPageNumbers();
+    ShowArrows();
+    Image3.SetVisible(Korzina->Total() > 0);
+}
 
-// FIXME: comes with the photo browser.
-void TForm1::Image1Click() {}
+void TForm1::Image1Click() { TurnPage(1); }
 
-// FIXME: comes with the photo browser.
-void TForm1::Image2Click() {}
+void TForm1::Image2Click() { TurnPage(-1); }
 
-// FIXME: comes with the photo browser.
-void TForm1::Image3Click() {}
+void TForm1::Image3Click()
+{
+    Timer1.SetEnabled(false);
+    Orvanta->ShowScreen("Zakaz");
+}
+
+void TForm1::TurnPage(std::int32_t Pages)
+{
+    PageOffset += Pages * Grid.CellCount;
+    TSkin::SetText(Label3, "Main1.1");
+    Label3.Repaint();
+    ShowArrows();
+    HidePictures();
+    Refresh();
+    Opn();
+}
+
+void TForm1::HidePictures()
+{
+    for (const auto& cell : Grid.Cells) {
+        cell->Hide();
+        cell->Tag = 0;
+    }
+}
+
+void TForm1::ShowArrows()
+{
+    // Without cells there is no page to turn to.
+    const std::int32_t count = Grid.CellCount;
+    Image1.SetVisible(count > 0 && std::int64_t(PageOffset) + count <= Disk->LastIndex());
+    Image2.SetVisible(count > 0 && std::int64_t(PageOffset) - count >= 0);
+}
+
+void TForm1::ShowPageNumbers()
+{
+    const std::int32_t count = Grid.CellCount > 0 ? Grid.CellCount : 1;
+    Label6.SetCaption(IntToStr(PageOffset / count + 1));
+    Label7.SetCaption(IntToStr(Disk->LastIndex() / count + 1));
+}
+
+void TForm1::ShowSum() { Label2.SetCaption(FloatToStr(Orvanta->BasketTotal())); }

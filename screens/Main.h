@@ -2,9 +2,12 @@
 // The photo browser: pages of thumbnails of the medium's photos, paging arrows, the basket
 // button, and a bottom panel with client number, basket sum, page numbers and a message.
 #include "platform/Forms.h"
+#include "platform/Thumbnails.h"
 #include "screens/Grid.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class TForm1 : public TForm {
 public:
@@ -41,6 +44,21 @@ public:
 
     TGrid Grid;
     std::int32_t PageOffset = 0;
+
+private:
+    // Shows what became of cell k; false when a failure means the medium has gone.
+    bool ShowCell(std::size_t k, const std::string& File, bool Loaded);
+    // Hides every picture and marks its cell empty.
+    void HidePictures();
+    // Next arrow while a photo lies beyond this page, previous arrow while a page lies before.
+    void ShowArrows();
+    void ShowPageNumbers();
+    void ShowSum();
+    // Moves by Pages pages and loads the new page after painting the waiting message.
+    void TurnPage(std::int32_t Pages);
+
+    // Last, so that its workers stop before the cells they fill go.
+    TThumbnails Thumbnails;
 };
 
 extern TForm1* Form1;

@@ -1,0 +1,179 @@
+#include "platform/qt/ThumbnailDecoder.h"
+
+#include "platform/JpegMarkers.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTransform>
+
+namespace {
+
+// Enough for an APP0 and a full APP1 segment, where cameras put Exif and its thumbnail.
+constexpr qint64 HeadBytes = 2 * 65539 + 2;
+// A photo file this large is refused before it is read: a hostile medium must not make
+// the workers hold gigabytes at once.
+constexpr qint64 MaxFileBytes = 256ll * 1024 * 1024;
+// Qt's own cap on a decoded image, in megabytes.
+constexpr int AllocationLimitMb = 256;
+
+bool IsJpeg(const QByteArray& format)
+{
+    return format == "jpeg" || format == "jpg";
+}
+
+const unsigned char* Bytes(const QByteArray& data)
+{
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+bool SwapsSides(int orientation)
+{
+    return orientation >= 5;
+}
+
+bool EndsWithEoi(QFile& file)
+{
+    qint64 size = file.size();
+    if (size < 4 || !file.seek(size - 2))
+        return false;
+    QByteArray tail = file.read(2);
+    return tail.size() == 2 && uchar(tail[0]) == 0xFF && uchar(tail[1]) == 0xD9;
+}
+
+// A thumbnail of another shape (a 4:3 frame with bars around a 3:2 photo) is not used.
+bool SameShape(QSize thumb, QSize picture)
+{
+    qint64 across = qint64(thumb.height()) * picture.width() / picture.height();
+    qint64 down = qint64(thumb.width()) * picture.height() / picture.width();
+    return qAbs(across - thumb.width()) <= 1 || qAbs(down - thumb.height()) <= 1;
+}
+
+QImage FromExifThumbnail(const QByteArray& head, const TJpegMarkers& markers, QSize cell)
+{
+    if (!markers.HasThumbnail() || markers.Width <= 0 || markers.Height <= 0)
+        return {};
+    QSize picture(markers.Width, markers.Height);
+    if (SwapsSides(markers.Orientation))
+        picture.transpose();
+    QSize drawn = ThumbnailDecoder::FitSize(picture, cell);
+    QByteArray bytes = head.mid(qsizetype(markers.ThumbnailOffset), qsizetype(markers.ThumbnailLength));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    QSize thumb = reader.size();
+    if (SwapsSides(markers.Orientation))
+        thumb.transpose();
+    if (thumb.width() < drawn.width() || thumb.height() < drawn.height() || !SameShape(thumb, picture))
+        return {};
+    QImage image = ThumbnailDecoder::Orient(reader.read(), markers.Orientation);
+    if (image.isNull() || image.size() == drawn)
+        return image;
+    return image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage DecodeWith(QIODevice& device, const QByteArray& format, QSize cell)
+{
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(AllocationLimitMb);
+    QSize stored = reader.size();
+    if (stored.isValid()) {
+        bool swaps = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        QSize target = ThumbnailDecoder::FitSize(swaps ? stored.transposed() : stored, cell);
+        if (target != (swaps ? stored.transposed() : stored))
+            reader.setScaledSize(swaps ? target.transposed() : target);
+    }
+    QImage image = reader.read();
+    QSize drawn = ThumbnailDecoder::FitSize(image.size(), cell);
+    if (image.isNull() || image.size() == drawn)
+        return image;
+    return image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage DecodeJpeg(QFile& file, QSize cell, ThumbnailDecoder::Source& source, bool allowExif)
+{
+    QByteArray head = file.read(HeadBytes);
+    if (allowExif && EndsWithEoi(file)) {
+        QImage thumb = FromExifThumbnail(head, TJpegMarkers::Read(Bytes(head), std::size_t(head.size())), cell);
+        if (!thumb.isNull()) {
+            source = ThumbnailDecoder::Source::ExifThumbnail;
+            return thumb;
+        }
+    }
+    // The whole file is needed anyway; checking it first turns a truncated photo into a
+    // failure instead of a picture whose lower part the decoder fills with grey.
+    if (!file.seek(0))
+        return {};
+    QByteArray data = file.readAll();
+    if (!TJpegMarkers::IsComplete(Bytes(data), std::size_t(data.size())))
+        return {};
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    source = ThumbnailDecoder::Source::Decoder;
+    return DecodeWith(buffer, "jpeg", cell);
+}
+
+} // namespace
+
+QImage ThumbnailDecoder::Decode(const QString& file, QSize cell, Source* source, bool allowExif)
+{
+    Source used = Source::None;
+    QImage image;
+    QByteArray format = FormatOf(file);
+    QFile in(file);
+    if (!format.isEmpty() && in.open(QIODevice::ReadOnly) && in.size() <= MaxFileBytes) {
+        if (IsJpeg(format)) {
+            image = DecodeJpeg(in, cell, used, allowExif);
+        } else {
+            used = Source::Decoder;
+            image = DecodeWith(in, format, cell);
+        }
+    }
+    if (source)
+        *source = image.isNull() ? Source::None : used;
+    return image;
+}
+
+QSize ThumbnailDecoder::FitSize(QSize picture, QSize cell)
+{
+    qint64 w = picture.width(), h = picture.height();
+    qint64 cw = qMax(1, cell.width()), ch = qMax(1, cell.height());
+    if (w <= 0 || h <= 0 || (w <= cw && h <= ch))
+        return picture;
+    // As the box draws it: the side that overflows more takes the cell's length, the
+    // other one follows the aspect ratio, truncated.
+    if (w * ch > h * cw)
+        return QSize(int(cw), int(qMax<qint64>(1, h * cw / w)));
+    return QSize(int(qMax<qint64>(1, w * ch / h)), int(ch));
+}
+
+QByteArray ThumbnailDecoder::FormatOf(const QString& file)
+{
+    QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
+    if (suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix))
+        return {};
+    return suffix;
+}
+
+QImage ThumbnailDecoder::Orient(QImage image, int orientation)
+{
+    // Exif orientations as mirror/flip first, then a quarter turn clockwise where needed.
+    static const struct { bool Mirror, Flip, Turn, TurnBack; } steps[9] = {
+        {}, {}, {true, false, false, false}, {true, true, false, false}, {false, true, false, false},
+        {false, true, true, false}, {false, false, true, false}, {true, false, true, false},
+        {false, false, false, true}};
+    if (image.isNull() || orientation < 2 || orientation > 8)
+        return image;
+    const auto& step = steps[orientation];
+    if (step.Mirror || step.Flip)
+        image = std::move(image).mirrored(step.Mirror, step.Flip);
+    if (step.Turn)
+        image = image.transformed(QTransform().rotate(90));
+    if (step.TurnBack)
+        image = image.transformed(QTransform().rotate(270));
+    return image;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Decodes one picture file for a thumbnail cell, at the size it will be drawn: a picture
+// larger than the cell shrinks to fit with its proportions kept, a smaller one keeps its
+// size. Safe to call from any thread; the result is a QImage (never a QPixmap).
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class ThumbnailDecoder {
+public:
+    enum class Source { None, ExifThumbnail, Decoder };
+
+    // The picture of the file as drawn in a cell of that size; a null image when the file
+    // is missing, of an unknown extension, damaged or too large. Source tells which way;
+    // allowExif false always decodes the photo itself.
+    static QImage Decode(const QString& file, QSize cell, Source* source = nullptr, bool allowExif = true);
+    // The size a Proportional, Centered box of size cell draws a picture of size picture.
+    static QSize FitSize(QSize picture, QSize cell);
+    // The Qt image format registered for the file's extension; empty when none is.
+    static QByteArray FormatOf(const QString& file);
+    // Applies an Exif orientation (1..8) to an image decoded as stored.
+    static QImage Orient(QImage image, int orientation);
+};

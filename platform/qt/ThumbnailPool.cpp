@@ -1,0 +1,96 @@
+#include "platform/qt/ThumbnailPool.h"
+
+#include "platform/qt/ThumbnailDecoder.h"
+
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The results of one page, filled by the workers and read by the calling thread.
+struct Page {
+    explicit Page(qsizetype count) : Images(std::size_t(count)), Done(std::size_t(count), false) {}
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::vector<QImage> Images;
+    std::vector<bool> Done;
+};
+
+class CellTask : public QRunnable {
+public:
+    CellTask(Page& page, qsizetype k, const ThumbnailPool::Request& request, const std::atomic<bool>& cancelled)
+        : PageOf(page), K(std::size_t(k)), Job(request), Cancelled(cancelled)
+    {
+        setAutoDelete(false);
+    }
+
+    void run() override
+    {
+        QImage image;
+        if (!Cancelled.load())
+            image = ThumbnailDecoder::Decode(Job.File, Job.Cell, nullptr, Job.AllowExif);
+        {
+            std::lock_guard lock(PageOf.Lock);
+            PageOf.Images[K] = std::move(image);
+            PageOf.Done[K] = true;
+        }
+        PageOf.Ready.notify_all();
+    }
+
+private:
+    Page& PageOf;
+    std::size_t K;
+    ThumbnailPool::Request Job;
+    const std::atomic<bool>& Cancelled;
+};
+
+} // namespace
+
+ThumbnailPool::ThumbnailPool(int threads)
+{
+    Workers.setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
+}
+
+ThumbnailPool::~ThumbnailPool()
+{
+    Stop();
+}
+
+void ThumbnailPool::Stop()
+{
+    Cancelled = true;
+    Workers.clear();
+    Workers.waitForDone();
+}
+
+void ThumbnailPool::Load(const QList<Request>& cells, const Deliver& deliver)
+{
+    Page page(cells.size());
+    std::vector<std::unique_ptr<CellTask>> tasks;
+    Cancelled = false;
+    for (qsizetype k = 0; k < cells.size(); ++k)
+        tasks.push_back(std::make_unique<CellTask>(page, k, cells[k], Cancelled));
+    // The tasks and the page live on this stack frame: whatever way Load is left, the
+    // queue is emptied and the running workers are waited for first.
+    struct StopOnExit {
+        ThumbnailPool& Pool;
+        ~StopOnExit() { Pool.Stop(); }
+    } stop{*this};
+    for (auto& task : tasks)
+        Workers.start(task.get());
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        // A cell nobody has picked up yet is decoded here rather than waited for.
+        if (Workers.tryTake(tasks[k].get()))
+            tasks[k]->run();
+        std::unique_lock lock(page.Lock);
+        page.Ready.wait(lock, [&] { return bool(page.Done[k]); });
+        QImage image = std::move(page.Images[k]);
+        lock.unlock();
+        if (!deliver(qsizetype(k), std::move(image)))
+            return;
+    }
+}

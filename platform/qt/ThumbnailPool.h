@@ -1,0 +1,41 @@
+#pragma once
+// Loads a page of thumbnails: the cells decode in parallel on worker threads while the
+// calling (user-interface) thread receives them strictly in cell order, each as soon as
+// it and every cell before it are ready.
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+
+class ThumbnailPool {
+public:
+    struct Request {
+        QString File;
+        QSize Cell;
+        bool AllowExif = true; // false: always decode the photo itself
+    };
+    // Receives cell k's picture (a null image when it failed); false stops the page.
+    using Deliver = std::function<bool(qsizetype k, QImage&& picture)>;
+
+    // Threads: 0 for one per core.
+    explicit ThumbnailPool(int threads = 0);
+    // Cancels what is still queued and waits for the workers.
+    ~ThumbnailPool();
+    ThumbnailPool(const ThumbnailPool&) = delete;
+    ThumbnailPool& operator=(const ThumbnailPool&) = delete;
+
+    // Runs to the end of the page, or to the first Deliver that returns false, on the
+    // calling thread; the work not yet started is then dropped. An exception from
+    // Deliver is passed on after the workers have stopped.
+    void Load(const QList<Request>& cells, const Deliver& deliver);
+
+private:
+    void Stop();
+
+    QThreadPool Workers;
+    std::atomic<bool> Cancelled{false};
+};
