@@ -89,8 +89,10 @@ void TDisk::FolderEntered(const TDirList& folder)
 {
     // One lookup per folder visited, even one that cannot be opened: the lookups step
     // through the key's values in visiting order.
-    const std::string key = TOrvanta::ReadParam("Orvanta", "ExitKey", true);
-    if (folder.HasFile(NativePath(key).c_str()))
+    // The name is looked up inside the folder, as appending it to the folder's path does.
+    std::string key = NativePath(TOrvanta::ReadParam("Orvanta", "ExitKey", true));
+    key.erase(0, key.find_first_not_of('/'));
+    if (folder.HasFile(key.c_str()))
         FExitKeyFound = true;
     if (ResetPending)
         RunningCount = 0;
@@ -99,7 +101,9 @@ void TDisk::FolderEntered(const TDirList& folder)
 
 void TDisk::FileFound(const std::string& folderPath, const TDirEntry& entry, const TDirList& folder)
 {
-    if (RunningCount >= MaxEntries || !IsPhotoName(entry.Name))
+    // A path too long to open would be a photo no screen can show.
+    if (RunningCount >= MaxEntries || folderPath.size() + entry.Name.size() > MaxPathLength ||
+        !IsPhotoName(entry.Name))
         return;
     const std::int64_t size = entry.Size >= 0 ? entry.Size : folder.FileSize(entry.Name.data());
     if (size >= 0 && Size32(size) > MinSize)

@@ -12,7 +12,6 @@
 class TDisk : private TWalkVisitor {
 public:
     static constexpr std::size_t SlotCount = 10;
-    static constexpr std::int32_t Capacity = 1000000;
     static constexpr std::int32_t MaxEntries = 10000;
 
     TDisk();

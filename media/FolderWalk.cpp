@@ -37,7 +37,8 @@ void TFolderWalk::Step()
     if (entry.Name.find('\\') != std::string_view::npos)
         return;
     if (entry.Kind == TEntryKind::Folder) {
-        Enter(entry);
+        if (Path.size() + entry.Name.size() + 1 <= MaxPathLength)
+            Enter(entry);
     } else if (entry.Kind == TEntryKind::File) {
         Visitor.FileFound(Path, entry, Frames.back().Dir);
         Stopped = Visitor.WalkFull();

@@ -3,7 +3,8 @@
 // sub-folder is walked at the point where its entry is listed, then the listing of its
 // parent goes on. The medium is a stranger's: links are never followed, a name holding
 // "\" is skipped (mapped, it would name another folder), another file system mounted below
-// the start is not entered, and a folder that vanishes or fails mid-walk just ends there.
+// the start is not entered, a folder whose path would be too long to open is not entered
+// (which also bounds the depth), and a folder that vanishes or fails mid-walk just ends.
 // The walk keeps its own stack, so depth costs neither call stack nor one descriptor per
 // level: only the deepest Window folders hold a descriptor, shallower ones are reopened
 // by name, one level at a time, when the walk climbs back to them.

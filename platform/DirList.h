@@ -2,10 +2,14 @@
 // Lists one folder of a medium through its file descriptor, in the order the file system
 // gives, never following a symbolic link. Sub-folders are opened relative to their parent,
 // so a walk that starts in a folder cannot leave it, whatever names the medium holds.
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+// The longest path the file system opens; a longer one names nothing the kiosk can read.
+inline constexpr std::size_t MaxPathLength = PATH_MAX - 1;
 
 enum class TEntryKind { Folder, File, Other };
 

@@ -1,0 +1,130 @@
+// Noticing a medium in the drive slots, and its removal.
+#include "MediaFixture.h"
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+namespace media_test {
+namespace {
+
+class PollTest : public MediaTest {
+protected:
+    // Drive roots d1 ... dn, empty folders (no medium).
+    Names Drives(int n)
+    {
+        Names drives;
+        for (int i = 1; i <= n; ++i)
+            drives.push_back(Folder(std::string("d").append(std::to_string(i))));
+        return drives;
+    }
+    static void Empty(const std::string& folder)
+    {
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove_all(e.path());
+    }
+    static void ExpectRemoved(const TDisk& disk)
+    {
+        EXPECT_FALSE(disk.IsMounted());
+        EXPECT_EQ(disk.LastIndex(), 0);
+        for (std::int32_t i : {0, 1, 9999, 999999, -1, 1000000, INT_MAX, INT_MIN})
+            EXPECT_EQ(disk.FileName(i), "") << i;
+    }
+};
+
+TEST_F(PollTest, NoDriveConfiguredNeverMounts)
+{
+    TDisk& disk = NewDisk({});
+    disk.Poll();
+    EXPECT_FALSE(disk.IsMounted());
+    EXPECT_EQ(disk.LastIndex(), 0);
+}
+
+TEST_F(PollTest, EmptyFolderIsNoMediumAndOneWithoutPhotosIsAnEmptyCatalogue)
+{
+    Names d = Drives(2);
+    TDisk& disk = NewDisk(d);
+    disk.Poll();
+    EXPECT_FALSE(disk.IsMounted());
+    MakeFile(d[1] + "readme.txt", 10);
+    disk.Poll();
+    EXPECT_TRUE(disk.IsMounted());
+    EXPECT_EQ(disk.LastIndex(), -1);
+    EXPECT_EQ(disk.FileName(0), "");
+}
+
+TEST_F(PollTest, MissingDriveRootIsNoMedium)
+{
+    TDisk& disk = NewDisk({dir_ / "nowhere/", dir_.Write("plain-file", "x") + "/"});
+    disk.Poll();
+    EXPECT_FALSE(disk.IsMounted());
+}
+
+TEST_F(PollTest, SecondSlotWinsOverFourthUntilRemoved)
+{
+    Names d = Drives(4);
+    Photo(d[1] + "second.jpg");
+    Photo(d[3] + "fourth.jpg");
+    TDisk& disk = NewDisk(d);
+    disk.Poll();
+    ASSERT_TRUE(disk.IsMounted());
+    EXPECT_EQ(Catalogue(disk), Names{d[1] + "second.jpg"});
+    disk.Poll();
+    EXPECT_EQ(Catalogue(disk), Names{d[1] + "second.jpg"});
+    Empty(d[1]);
+    disk.Poll();
+    ExpectRemoved(disk);
+    disk.Poll();
+    ASSERT_TRUE(disk.IsMounted());
+    EXPECT_EQ(Catalogue(disk), Names{d[3] + "fourth.jpg"});
+}
+
+TEST_F(PollTest, ExchangedBetweenPollsIsNotARemoval)
+{
+    Names d = Drives(1);
+    Photo(d[0] + "old.jpg");
+    TDisk& disk = NewDisk(d);
+    disk.Poll();
+    ASSERT_EQ(::rename((d[0] + "old.jpg").c_str(), (d[0] + "new.jpg").c_str()), 0);
+    Photo(d[0] + "more.jpg");
+    disk.Poll();
+    EXPECT_TRUE(disk.IsMounted());
+    EXPECT_EQ(Catalogue(disk), Names{d[0] + "old.jpg"});
+}
+
+TEST_F(PollTest, RemovalEmptiesTheCatalogueUntilTheNextMedium)
+{
+    Names d = Drives(1);
+    for (int i = 0; i < 30; ++i)
+        Photo(d[0] + std::to_string(i) + ".jpg");
+    TDisk& disk = NewDisk(d);
+    disk.Poll();
+    ASSERT_EQ(disk.LastIndex(), 29);
+    std::filesystem::remove_all(d[0]);
+    disk.Poll();
+    ExpectRemoved(disk);
+    disk.Poll();
+    ExpectRemoved(disk);
+    Folder("d1");
+    Photo(d[0] + "again.jpg");
+    disk.Poll();
+    EXPECT_EQ(Catalogue(disk), Names{d[0] + "again.jpg"});
+}
+
+TEST_F(PollTest, TenthDriveTakesPartEleventhAndDuplicatesDoNot)
+{
+    Names d = Drives(11);
+    Names configured = {d[0]};
+    configured.insert(configured.end(), d.begin(), d.end()); // d1 twice, then d2 ... d11
+    Photo(d[10] + "eleventh.jpg");
+    TDisk& disk = NewDisk(configured);
+    disk.Poll();
+    EXPECT_FALSE(disk.IsMounted());
+    Photo(d[9] + "tenth.jpg");
+    disk.Poll();
+    ASSERT_TRUE(disk.IsMounted());
+    EXPECT_EQ(Catalogue(disk), Names{d[9] + "tenth.jpg"});
+}
+
+} // namespace
+} // namespace media_test
