@@ -55,6 +55,7 @@ std::int32_t TKorzina::CreateClientFolder(std::int32_t Number)
         return 0;
     ClientNumber = Number;
     OrderFolder = folder;
+    LastAddedLine.clear();
     OpenOrderFile();
     return Number;
 }
@@ -132,7 +133,7 @@ void TKorzina::RewriteChangedItem(const std::string& NewName, std::int32_t Count
     const float total = ToMoney(Line(0));
     const long double sum = static_cast<long double>(Count) * Price;
     BasketLines[0] = FloatToStr(static_cast<long double>(total) - oldSum + sum);
-    Line(CurrentIndex);
+    Line(CurrentIndex); // the index error, should the file have shrunk meanwhile
     BasketLines[static_cast<std::size_t>(CurrentIndex)] = JoinItem(NewName, Count, Format, sum);
     SaveBasket();
 }
@@ -143,7 +144,7 @@ void TKorzina::RemoveItem()
     const float oldSum = ToMoney(Field(line, 3));
     Reload();
     const float total = ToMoney(Line(0));
-    Line(CurrentIndex);
+    Line(CurrentIndex); // the index error, should the file have shrunk meanwhile
     BasketLines[0] = FloatToStr(static_cast<long double>(total) - oldSum);
     BasketLines.erase(BasketLines.begin() + CurrentIndex);
     SaveBasket();

@@ -18,10 +18,6 @@
 
 namespace {
 
-// How long a port may refuse data before the copy is given up: the kiosk must not hang
-// on a printer that is off or a pipe nobody reads.
-constexpr int StallMilliseconds = 5000;
-
 struct PortError {
     std::string Reason;
 };
@@ -70,7 +66,7 @@ private:
     bool WasPending = false;
 };
 
-void WriteAll(int fd, std::string_view bytes)
+void WriteAll(int fd, std::string_view bytes, int stall)
 {
     NoSigPipe guard;
     while (!bytes.empty()) {
@@ -84,12 +80,12 @@ void WriteAll(int fd, std::string_view bytes)
         if (n < 0 && errno != EAGAIN)
             Fail("write failed", errno);
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, StallMilliseconds) <= 0)
-            Fail("the port took no data for " + std::to_string(StallMilliseconds / 1000) + " s");
+        if (::poll(&p, 1, stall) <= 0)
+            Fail("the port took no data for " + std::to_string(stall) + " ms");
     }
 }
 
-void WriteToSocket(const std::string& path, std::string_view bytes)
+void WriteToSocket(const std::string& path, std::string_view bytes, int stall)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -100,34 +96,34 @@ void WriteToSocket(const std::string& path, std::string_view bytes)
         Fd s(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
         if (s.Value < 0)
             Fail("cannot make a socket", errno);
-        timeval limit{StallMilliseconds / 1000, 0};
+        timeval limit{stall / 1000, (stall % 1000) * 1000};
         ::setsockopt(s.Value, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         if (::connect(s.Value, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             if (errno == EPROTOTYPE)
                 continue;
             Fail("cannot connect", errno);
         }
-        WriteAll(s.Value, bytes);
+        WriteAll(s.Value, bytes, stall);
         return;
     }
     Fail("the socket takes neither streams nor datagrams");
 }
 
-void WriteToDevice(const std::string& path, std::string_view bytes)
+void WriteToDevice(const std::string& path, std::string_view bytes, int stall)
 {
     // Non-blocking open: a FIFO without a reader fails at once instead of waiting forever.
     Fd f(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (f.Value < 0)
         Fail(errno == ENXIO ? "nobody reads it" : "cannot open", errno == ENXIO ? 0 : errno);
-    WriteAll(f.Value, bytes);
+    WriteAll(f.Value, bytes, stall);
 }
 
-void WriteToNewFile(const std::string& path, std::string_view bytes)
+void WriteToNewFile(const std::string& path, std::string_view bytes, int stall)
 {
     Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
     if (f.Value < 0)
         Fail("cannot create", errno);
-    WriteAll(f.Value, bytes);
+    WriteAll(f.Value, bytes, stall);
     if (::close(f.Value) != 0) {
         f.Value = -1;
         Fail("cannot write", errno);
@@ -135,17 +131,17 @@ void WriteToNewFile(const std::string& path, std::string_view bytes)
     f.Value = -1;
 }
 
-void WriteToPort(const std::string& path, std::string_view bytes)
+void WriteToPort(const std::string& path, std::string_view bytes, int stall)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT)
             Fail("cannot reach it", errno);
-        WriteToNewFile(path, bytes);
+        WriteToNewFile(path, bytes, stall);
     } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-        WriteToDevice(path, bytes);
+        WriteToDevice(path, bytes, stall);
     } else if (S_ISSOCK(st.st_mode)) {
-        WriteToSocket(path, bytes);
+        WriteToSocket(path, bytes, stall);
     } else if (S_ISREG(st.st_mode)) {
         Fail("a file of that name exists and is left alone");
     } else {
@@ -155,10 +151,10 @@ void WriteToPort(const std::string& path, std::string_view bytes)
 
 } // namespace
 
-bool CopyFileToPort(std::string_view File, std::string_view Port)
+bool CopyFileToPort(std::string_view File, std::string_view Port, int StallMilliseconds)
 {
     try {
-        WriteToPort(NativePath(Port), ReadFileBytes(File));
+        WriteToPort(NativePath(Port), ReadFileBytes(File), StallMilliseconds);
         return true;
     } catch (const PortError& e) {
         std::cerr << "Printer port \"" << Port << "\": " << e.Reason << "; the ticket was not copied\n";

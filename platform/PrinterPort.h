@@ -5,5 +5,6 @@
 
 // Copies the bytes of File to Port (kiosk paths). An existing character device, FIFO or
 // socket is written to; an existing regular file is left alone; a missing path is created
-// exclusively. A port that takes no data within a few seconds counts as failed.
-bool CopyFileToPort(std::string_view File, std::string_view Port);
+// exclusively. A port that takes no data for StallMilliseconds counts as failed, so that a
+// printer that is off or a pipe nobody empties cannot hang the kiosk.
+bool CopyFileToPort(std::string_view File, std::string_view Port, int StallMilliseconds = 5000);

@@ -31,11 +31,16 @@ protected:
     void SetUp() override
     {
         savedRegional_ = Regional();
+        regionalSaved_ = true;
         Regional().DecimalSeparator = '.';
         Root = dir_.Path() + "\\Orders";
         Basket.SetRoot(Root);
     }
-    void TearDown() override { Regional() = savedRegional_; }
+    void TearDown() override
+    {
+        if (regionalSaved_)
+            Regional() = savedRegional_;
+    }
 
     // Opens client Number's new order.
     void Open(std::int32_t number = 1234) { ASSERT_EQ(Basket.CreateClientFolder(number), number); }
@@ -56,6 +61,7 @@ protected:
 
     TempDir dir_;
     TRegionalSettings savedRegional_;
+    bool regionalSaved_ = false;
     std::string Root;
     TKorzina Basket;
 };

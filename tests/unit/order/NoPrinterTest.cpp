@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 namespace {
 
 class NoPrinterTest : public TicketFixture {
@@ -45,6 +47,20 @@ TEST_F(NoPrinterTest, PortSetNeverPrints)
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(TempDir::Read(Port), "taken");
     EXPECT_EQ(Ticket().size(), 2u);
+}
+
+// The kiosk makes its application object at start-up; printing must use it, not make another.
+TEST_F(NoPrinterTest, PrintingUsesTheApplicationThatExists)
+{
+    static int argc = 3;
+    static char name[] = "kiosk", option[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
+    QCoreApplication* existing = QCoreApplication::instance();
+    if (!existing)
+        existing = new QApplication(argc, argv);
+    UsePort("");
+    EXPECT_THROW(Basket.FinishOrder(), EPrinter);
+    EXPECT_EQ(QCoreApplication::instance(), existing);
 }
 
 TEST_F(NoPrinterTest, PrinterIndexBeyondTheListIsRefused)

@@ -1,22 +1,24 @@
-// Printing the ticket on the real CUPS PDF queue that the KioskCups fixture sets up.
+// Printing the ticket on the real CUPS queue that the KioskCups fixture sets up (CUPS_SERVER
+// names its scheduler).
 #include "TicketFixture.h"
 
 #include "platform/Printer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <arpa/inet.h>
 #include <cstdio>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
-#include <set>
-#include <thread>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-const std::string PdfFolder = "/var/spool/kiosk-pdf";
 const std::string Queue = "KioskPDF";
 
-std::string Run(const std::string& command)
+std::string RunCommand(const std::string& command)
 {
     std::string out;
     if (std::FILE* p = ::popen(command.c_str(), "r")) {
@@ -41,32 +43,51 @@ std::string Squeezed(const std::string& text)
     return out;
 }
 
-std::set<std::string> PdfFiles()
-{
-    std::set<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(PdfFolder, ec))
-        if (entry.path().extension() == ".pdf")
-            files.insert(entry.path().string());
-    return files;
-}
-
-// The text of the first new PDF that holds marker, waiting up to a minute for the queue.
-std::string WaitForPrintedText(const std::set<std::string>& before, const std::string& marker)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& file : PdfFiles()) {
-            if (before.count(file))
-                continue;
-            std::string text = Run("pdftotext -layout '" + file + "' - 2>/dev/null");
-            if (text.find(marker) != std::string::npos)
-                return text;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+// A network printer on the loopback port the fixture's queue sends to (AppSocket): it
+// takes one job and keeps its bytes.
+class LoopbackPrinter {
+public:
+    LoopbackPrinter()
+    {
+        Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int yes = 1;
+        ::setsockopt(Listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(KIOSK_PRINTER_PORT);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        Ready = ::bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(Listener, 1) == 0;
     }
-    return "";
-}
+    ~LoopbackPrinter() { ::close(Listener); }
+    LoopbackPrinter(const LoopbackPrinter&) = delete;
+    LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;
+
+    // The bytes of the next job, "" when none comes within a minute.
+    std::string TakeJob()
+    {
+        pollfd p{Listener, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0)
+            return "";
+        int job = ::accept(Listener, nullptr, nullptr);
+        std::string bytes;
+        char buffer[65536];
+        for (;;) {
+            pollfd in{job, POLLIN, 0};
+            if (::poll(&in, 1, 60000) <= 0)
+                break;
+            ssize_t n = ::read(job, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(job);
+        return bytes;
+    }
+
+    int Listener = -1;
+    bool Ready = false;
+};
 
 class PrintTest : public TicketFixture {
 protected:
@@ -101,15 +122,20 @@ TEST_F(PrintTest, TicketWithEveryPlaceholderIsPrintedLineByLine)
     Template({"Фотокиоск «Орванта»", "Заказ № #Order#", "Дата #Date# время #Time#", "10x15: #10x15# шт. = #10x15Summ#",
               "15x21: #15x21# шт. = #15x21Summ#", "20x30: #20x30# шт. = #20x30Summ#",
               "25x38: #25x38# шт. = #25x38Summ#", "Всего копий: #Count#", "Итого: #Summ# руб.", "Спасибо!"});
-    const auto before = PdfFiles();
+    LoopbackPrinter printer;
+    ASSERT_TRUE(printer.Ready) << "port " << KIOSK_PRINTER_PORT << " is taken";
     Basket.FinishOrder();
 
     const std::vector<std::string> ticket = Ticket();
     ASSERT_EQ(ticket.size(), 10u);
     EXPECT_EQ(ticket[1], "Заказ № " + std::to_string(client));
     EXPECT_EQ(ticket[8], "Итого: 123.5 руб.");
-    const std::string text = Squeezed(WaitForPrintedText(before, std::to_string(client)));
-    ASSERT_FALSE(text.empty()) << "no PDF with the ticket appeared in " << PdfFolder;
+    // The generic PDF driver wraps the document in PJL, as for a real network printer.
+    const std::string job = printer.TakeJob();
+    const std::size_t start = job.find("%PDF-");
+    ASSERT_NE(start, std::string::npos) << "the printer got no PDF job";
+    const std::string pdf = dir_.Write("job.pdf", job.substr(start));
+    const std::string text = Squeezed(RunCommand("pdftotext -layout '" + pdf + "' - 2>&1"));
     std::size_t at = 0;
     for (const auto& line : ticket) {
         const std::size_t found = text.find(Squeezed(line), at);

@@ -94,6 +94,20 @@ TEST_F(PrinterPortTest, ReaderThatLeavesDoesNotKillTheKiosk)
     EXPECT_NE(journal.find("Broken pipe"), std::string::npos) << journal;
 }
 
+// The printer program holds the pipe open but has stopped reading.
+TEST_F(PrinterPortTest, ReaderThatStallsIsGivenUp)
+{
+    const std::string fifo = dir_ / "lp0";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CopyFileToPort(ticket_, fifo, 200));
+    const std::string journal = ::testing::internal::GetCapturedStderr();
+    ::close(reader);
+    EXPECT_NE(journal.find("took no data for 200 ms"), std::string::npos) << journal;
+}
+
 TEST_F(PrinterPortTest, ExistingRegularFileIsLeftAlone)
 {
     const std::string port = dir_.Write("LPT1", "old contents");

@@ -26,7 +26,9 @@ protected:
     void TearDown() override
     {
         Parametry = nullptr;
-        ASSERT_EQ(::chdir(savedDir_.c_str()), 0);
+        if (!savedDir_.empty()) { // empty when the test skipped before SetUp
+            ASSERT_EQ(::chdir(savedDir_.c_str()), 0);
+        }
         BasketFixture::TearDown();
     }
 

@@ -1,5 +1,6 @@
 #include "TicketFixture.h"
 
+#include "core/Orvanta.h"
 #include "platform/Errors.h"
 
 #include <gtest/gtest.h>
@@ -151,9 +152,15 @@ TEST_F(TicketTest, SecondFinishRewritesTheTicket)
 {
     WorkedBasket();
     Template({"#Count#"});
-    Basket.FinishOrder();
+    // As the review's finish button does: it looks up Ticket first, which also starts the
+    // next PrinterPort lookup at its first value again.
+    auto finish = [this] {
+        ASSERT_EQ(TOrvanta::ReadParam("Orvanta", "Ticket", false), "\\ticket.txt");
+        Basket.FinishOrder();
+    };
+    finish();
     Add("c.jpg", 4, "20x30", 40);
-    Basket.FinishOrder();
+    finish();
     EXPECT_EQ(Ticket(), Lines{"7"});
     // The port is now a regular file that exists: it is left alone.
     EXPECT_EQ(TempDir::Read(Port), "3\r\n");

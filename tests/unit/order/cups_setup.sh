@@ -1,64 +1,63 @@
 #!/usr/bin/env bash
-# Test fixture: a running CUPS with the PDF queue KioskPDF writing into a fixed folder, and a
-# second, empty CUPS (no queue at all) on its own socket. Needs root; does nothing otherwise.
+# Test fixture: two private CUPS schedulers of the tests' own, so that no queue of the system
+# (or of other tests) can come first in the printer list:
+#   printer/cups.sock  one queue, KioskPDF: the generic PDF driver, sent with the socket
+#                      backend to 127.0.0.1:$port, where the test listens as the printer;
+#   empty/cups.sock    no queue at all.
+# Needs root; does nothing otherwise (the printing tests then skip or see no printer).
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "cups fixture: not root, printing tests skip"; exit 0; }
 
+top=/run/kiosk-cups
 queue=KioskPDF
-out=/var/spool/kiosk-pdf
-empty=/run/kiosk-cups-empty
+port=${KIOSK_PRINTER_PORT:-39100}
 
-wait_for() { # command...: retries for up to 15 s
-  for _ in $(seq 150); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  "$@"
-}
+answers() { CUPS_SERVER="$1/cups.sock" lpstat -r 2>/dev/null | grep -qx "scheduler is running"; }
 
-if ! env -u CUPS_SERVER lpstat -r >/dev/null 2>&1; then
-  cupsd
-  wait_for env -u CUPS_SERVER lpstat -r
-fi
-
-# cups-pdf reads cups-pdf-<name>.conf for the device URI cups-pdf:/<name>: our queue's PDFs
-# go to one known folder, whoever prints.
-mkdir -p "$out"
-cat > "/etc/cups/cups-pdf-$queue.conf" <<CONF
-Out $out
-AnonDirName $out
-Label 2
+start_scheduler() { # folder
+  local dir=$1
+  answers "$dir" && return 0
+  mkdir -p "$dir"/{root,spool,cache,state,log,tmp}
+  cat > "$dir/cups-files.conf" <<CONF
+ServerRoot $dir/root
+RequestRoot $dir/spool
+CacheDir $dir/cache
+StateDir $dir/state
+TempDir $dir/tmp
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
 CONF
-if ! env -u CUPS_SERVER lpstat -v "$queue" >/dev/null 2>&1; then
-  ppd=$(lpinfo -m | awk '/CUPS-PDF_noopt\.ppd/ {print $1; exit}')
-  [ -n "$ppd" ] || ppd=$(lpinfo -m | awk '/CUPS-PDF.*\.ppd/ {print $1; exit}')
-  lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -m "$ppd" 2>/dev/null
-fi
-cupsenable "$queue"
-cupsaccept "$queue"
-echo "cups fixture: queue $queue writes to $out"
-
-# An empty scheduler for the no-printer tests.
-mkdir -p "$empty"/{root,spool,cache,state,log,tmp}
-if ! CUPS_SERVER="$empty/cups.sock" lpstat -r >/dev/null 2>&1; then
-  cat > "$empty/cups-files.conf" <<CONF
-ServerRoot $empty/root
-RequestRoot $empty/spool
-CacheDir $empty/cache
-StateDir $empty/state
-TempDir $empty/tmp
-AccessLog $empty/log/access_log
-ErrorLog $empty/log/error_log
-PageLog $empty/log/page_log
-CONF
-  cat > "$empty/cupsd.conf" <<CONF
-Listen $empty/cups.sock
+  cat > "$dir/cupsd.conf" <<CONF
+Listen $dir/cups.sock
 Browsing No
+LogLevel warn
 <Location />
   Order allow,deny
   Allow all
 </Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
 CONF
-  rm -f "$empty/cups.sock"
-  setsid cupsd -f -c "$empty/cupsd.conf" -s "$empty/cups-files.conf" </dev/null >/dev/null 2>&1 &
-  echo $! > "$empty/pid"
-  wait_for env CUPS_SERVER="$empty/cups.sock" lpstat -r
-fi
-echo "cups fixture: empty scheduler on $empty/cups.sock"
+  rm -f "$dir/cups.sock"
+  setsid cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null >/dev/null 2>&1 &
+  echo $! > "$dir/pid"
+  for _ in $(seq 150); do answers "$dir" && return 0; sleep 0.1; done
+  echo "cups fixture: the scheduler in $dir does not answer" >&2
+  cat "$dir/log/error_log" >&2 || true
+  return 1
+}
+
+start_scheduler "$top/printer"
+start_scheduler "$top/empty"
+
+export CUPS_SERVER="$top/printer/cups.sock"
+ppd=$(lpinfo -m | awk '/Generic-PDF_Printer-PDF\.ppd/ {print $1; exit}')
+[ -n "$ppd" ] || { echo "cups fixture: no generic PDF driver (cups-filters)" >&2; exit 1; }
+lpadmin -p "$queue" -E -v "socket://127.0.0.1:$port" -m "$ppd" \
+  -o printer-error-policy=abort-job 2>/dev/null
+cupsenable "$queue"
+cupsaccept "$queue"
+echo "cups fixture: $queue on $CUPS_SERVER prints to 127.0.0.1:$port; empty scheduler on $top/empty/cups.sock"
