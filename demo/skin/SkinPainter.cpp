@@ -21,6 +21,7 @@ const QColor ApplyBlue(0x1c, 0x7c, 0xd6);
 const QColor FinishOrange(0xe6, 0x4a, 0x19);
 const QColor CheckGreen(0x2e, 0xa0, 0x43);
 const QColor CheckGrey(0xb8, 0xb8, 0xb8);
+constexpr qreal KeyDiameter = 60;
 
 QImage Blank(QSize size)
 {
@@ -62,6 +63,10 @@ QRect KeyCell(int column, int rowFromBottom, QSize size)
     int top = rowFromBottom == 3 ? 0 : bottom - height;
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
+QPointF KeyCentre(const QRect& cell)
+{
+    return QPointF(cell.left() + 44 - 10, cell.bottom() - 42.5 - 10);
+}
 } // namespace
 
 std::vector<SkinPicture> SkinPainter::DrawAll() const
@@ -96,7 +101,9 @@ std::vector<SkinPicture> SkinPainter::DrawAll() const
 
 SkinPicture SkinPainter::Keypad() const
 {
-    // A bitmap on white: the editor shows it Transparent, keyed on the bottom-left pixel.
+    // A bitmap on white: the editor shows it Transparent, keyed on the bottom-left pixel. Round
+    // keys in the touch cells, up and left of the cells' centres so that the white panel over the
+    // editor's unused bottom-right cell hides the confirm key whole.
     QSize size(265, 345);
     QImage image = Blank(size);
     QPainter painter(&image);
@@ -105,14 +112,16 @@ SkinPicture SkinPainter::Keypad() const
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 3; ++column) {
             QRect cell = KeyCell(column, row, size);
-            QRectF key = QRectF(cell).adjusted(5, row == 3 ? 7 : 5, -5, -5);
+            QPointF centre = KeyCentre(cell);
+            QRectF key(centre.x() - KeyDiameter / 2, centre.y() - KeyDiameter / 2, KeyDiameter, KeyDiameter);
             QColor colour = row == 0 && column == 0 ? ClearRed : row == 0 && column == 2 ? ConfirmGreen : KeyBlue;
-            Fill(painter, key, colour, 12);
+            Fill(painter, key, colour, KeyDiameter / 2);
             QString face = QString::fromUtf8(faces[row][column]);
-            Caption(painter, key, face, face.size() > 2 ? 18 : face.size() > 1 ? 22 : 42);
+            Caption(painter, key, face, face.size() > 2 ? 14 : face.size() > 1 ? 20 : 36);
         }
     }
-    return {QStringLiteral("numkey.bmp"), image, QPoint(16, 60)};
+    QPointF seven = KeyCentre(KeyCell(0, 3, size));
+    return {QStringLiteral("numkey.bmp"), image, QPoint(int(seven.x()) - 19, int(seven.y()))};
 }
 
 SkinPicture SkinPainter::Button(const QString& file, QSize size, QColor colour, const QString& caption,
@@ -140,8 +149,9 @@ SkinPicture SkinPainter::FormatButton(const QString& format, QColor colour) cons
     QRectF face(2, 2, 157, 85);
     Fill(painter, face, colour, 14);
     QString shown = QString(format).replace(QLatin1Char('x'), QStringLiteral(" × "));
-    Caption(painter, QRectF(8, 8, 145, 50), shown, 30);
-    Caption(painter, QRectF(8, 54, 145, 26), QStringLiteral("см"), 17);
+    // The buttons stand 80 pixels apart, so the next one up covers the bottom 9 of each.
+    Caption(painter, QRectF(8, 4, 145, 44), shown, 30);
+    Caption(painter, QRectF(8, 46, 145, 26), QStringLiteral("см"), 17);
     return {format + QStringLiteral(".png"), image, QPoint(10, 44)};
 }
 

@@ -258,31 +258,66 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelSpot{"TabSumm", 112, 16}, LabelSpot{"TabSumm", 112, 48}, LabelSpot{"TabSumm", 104, 56}),
     SpotName);
 
+// The most frequent colour other than white among the picture's pixels in a rectangle, and
+// how many pixels have it.
+std::pair<QRgb, int> MainColour(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (QRgb p = image.pixel(x, y) | 0xff000000u; p != 0xffffffffu)
+                ++counts[p];
+    std::pair<QRgb, int> best {0, 0};
+    for (auto [colour, n] : counts)
+        if (n > best.second)
+            best = {colour, n};
+    return best;
+}
+
 // The keypad picture is touched by cells: 3 columns by 4 rows from the bottom of the box,
 // 88 x 86 on the client number screen (unscaled) and 85 x 84 in the editor (scaled to fit).
-// Each cell's inner left part must show its key's colour: clear red, confirm green, digits blue.
+// Each key must lie in its cell: digits in one colour, clear and confirm in two others.
 TEST_F(DemoKiosk, KeypadKeysLieInTheTouchCellsOfBothScreens)
 {
     QImage keypad = Picture("NumKey");
     ASSERT_FALSE(keypad.isNull());
-    QColor digit = keypad.pixelColor(11, 60), clear = keypad.pixelColor(11, 302), confirm = keypad.pixelColor(187, 302);
-    EXPECT_NE(digit, clear);
-    EXPECT_NE(digit, confirm);
-    EXPECT_NE(clear, QColor(Qt::white));
     EXPECT_EQ(keypad.pixelColor(0, keypad.height() - 1), QColor(Qt::white))
         << "the editor keys its transparent colour on the bottom-left pixel: it must be the white of the form";
     double scale = std::min(257.0 / keypad.width(), 337.0 / keypad.height());
-    struct Layout { int Width, Height; double Scale; bool HasConfirm; };
-    for (Layout layout : {Layout{265, 345, 1.0, true}, Layout{257, 337, scale, false}}) {
+    struct Layout { int Width, Height; double Scale; };
+    for (Layout layout : {Layout{265, 345, 1.0}, Layout{257, 337, scale}}) {
         int cw = layout.Width / 3, rh = layout.Height / 4;
-        for (int r = 0; r < 4; ++r) {
-            for (int c = 0; c < 3; ++c) {
-                int boxX = c * cw + 11, boxY = layout.Height - r * rh - rh / 2;
-                QColor seen = keypad.pixelColor(int(boxX / layout.Scale), int(boxY / layout.Scale));
-                QColor want = r == 0 && c == 0 ? clear : r == 0 && c == 2 ? confirm : digit;
-                if (r == 0 && c == 2 && !layout.HasConfirm)
-                    continue; // covered by a white panel in the editor
-                EXPECT_EQ(seen, want) << "cell c" << c << " r" << r << " of the " << layout.Width << " box";
+        auto cell = [&](int c, int r) {
+            int left = c * cw, right = c == 2 ? layout.Width : left + cw;
+            int bottom = layout.Height - r * rh, top = r == 3 ? 0 : bottom - rh;
+            return QRect(QPoint(int(left / layout.Scale + 2), int(top / layout.Scale + 2)),
+                         QPoint(std::min(int(right / layout.Scale) - 2, keypad.width() - 1),
+                                std::min(int(bottom / layout.Scale) - 2, keypad.height() - 1)));
+        };
+        auto [digit, digitArea] = MainColour(keypad, cell(0, 3));
+        auto [clear, clearArea] = MainColour(keypad, cell(0, 0));
+        auto [confirm, confirmArea] = MainColour(keypad, cell(2, 0));
+        EXPECT_NE(digit, clear);
+        EXPECT_NE(digit, confirm);
+        EXPECT_NE(clear, confirm);
+        EXPECT_GT(clearArea, 1500);
+        EXPECT_GT(confirmArea, 1500);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (r > 0 || c == 1) {
+                    auto [colour, area] = MainColour(keypad, cell(c, r));
+                    EXPECT_EQ(colour, digit) << "cell c" << c << " r" << r << " of the " << layout.Width << " box";
+                    EXPECT_GT(area, 1500) << "cell c" << c << " r" << r;
+                }
+    }
+    // The editor covers its unused bottom-right cell with a white 65 x 65 panel at (168, 248)
+    // of the box: every pixel of the confirm key must lie under it.
+    QRectF panel(168 / scale, 248 / scale, 65 / scale, 65 / scale);
+    QRgb confirm = MainColour(keypad, QRect(180, 262, 80, 80)).first;
+    for (int y = 0; y < keypad.height(); ++y) {
+        for (int x = 0; x < keypad.width(); ++x) {
+            if (keypad.pixel(x, y) == confirm) {
+                ASSERT_TRUE(panel.contains(x, y)) << "confirm key shows beside the panel at " << x << "," << y;
             }
         }
     }
