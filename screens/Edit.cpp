@@ -1,11 +1,23 @@
 #include "screens/Edit.h"
 
 #include "core/Orvanta.h"
+#include "order/Korzina.h"
+#include "platform/Convert.h"
+#include "platform/Errors.h"
 #include "screens/Skin.h"
 
+#include <algorithm>
 #include <array>
 
 TForm2* Form2 = nullptr;
+
+namespace {
+
+// The photo box's side, which the placement formulas assume whatever the panel's size.
+constexpr std::int64_t PhotoBoxSize = 600;
+constexpr std::size_t MaxCountDigits = 3;
+
+} // namespace
 
 TForm2::TForm2() : TForm(1024, 753)
 {
@@ -99,27 +111,141 @@ TForm2::TForm2() : TForm(1024, 753)
     Show();
 }
 
-// FIXME: the photo box and panel fitting come with the photo editor.
-void TForm2::Open(const std::string&) {}
+void TForm2::Open(const std::string& FileName)
+{
+    const int fotoSize = StrToInt(TOrvanta::ReadParam("Edit", "FotoSize", false));
+    try {
+        PlacePhoto(FileName, fotoSize);
+    } catch (const std::exception&) {
+        // A photo that cannot be shown is not offered; the screen below is seen again.
+        Hide();
+    }
+    Timer1.SetEnabled(true);
+}
 
-// FIXME: the keypad comes with the photo editor.
-void TForm2::Image2MouseDown(TMouseButton, int, int) {}
+void TForm2::PlacePhoto(const std::string& FileName, int FotoSize)
+{
+    Image1.Picture().LoadFromFile(FileName);
+    const std::int64_t w = Image1.Picture().Width();
+    const std::int64_t h = Image1.Picture().Height();
+    if (w <= 0 || h <= 0)
+        throw EInvalidGraphic("The picture \"" + FileName + "\" has no pixels");
+    // The photo box is 600 px square; the long side is drawn at 600 and the short side centred.
+    if (w < h) {
+        Panel1.SetBounds(Panel1.Left(), Panel1.Top(), (2 * FotoSize) / 3, FotoSize);
+        const std::int64_t drawn = (w * PhotoBoxSize) / h;
+        Image1.SetBounds(static_cast<int>((Panel1.Width() - drawn + 1) / 2), 0, Image1.Width(), Image1.Height());
+    } else {
+        Panel1.SetBounds(Panel1.Left(), Panel1.Top(), FotoSize, (2 * FotoSize) / 3);
+        const std::int64_t drawn = (h * PhotoBoxSize) / w;
+        Image1.SetBounds(0, static_cast<int>((Panel1.Height() - drawn + 1) / 2), Image1.Width(), Image1.Height());
+    }
+}
+
+void TForm2::Image2MouseDown(TMouseButton, int X, int Y)
+{
+    const int cellWidth = Image2.Width() / 3;
+    const int cellHeight = Image2.Height() / 4;
+    if (cellWidth <= 0 || cellHeight <= 0)
+        return;
+    // Rows count from the bottom; the pixels left over by the division go to the outer cells.
+    const int c = std::clamp(X / cellWidth, 0, 2);
+    const int r = std::clamp((Image2.Height() - Y) / cellHeight, 0, 3);
+    if (c == 0 && r == 0) {
+        Label4.SetCaption("0");
+        return;
+    }
+    if (c == 2 && r == 0)
+        return;
+    const int digit = (c == 1 && r == 0) ? 0 : 3 * r + c - 2;
+    const std::string count = Label4.Caption();
+    Label4.SetCaption(count == "0" ? IntToStr(digit) : count + IntToStr(digit));
+}
 
 void TForm2::Image7Click() { PrintFormat = "10x15"; }
 void TForm2::Image6Click() { PrintFormat = "15x21"; }
 void TForm2::Image3Click() { PrintFormat = "20x30"; }
 void TForm2::Image14Click() { PrintFormat = "25x38"; }
 
-// FIXME: confirm comes with the photo editor.
-void TForm2::Image4Click() {}
+void TForm2::Image4Click()
+{
+    const std::int32_t count = StrToInt(Label4.Caption());
+    if (Tag == 1) {
+        ChangeBasketItem(count);
+    } else {
+        if (count == 0)
+            return;
+        AddPhotoToBasket(count);
+    }
+    Label4.SetCaption("0");
+    Hide();
+}
+
+void TForm2::ChangeBasketItem(std::int32_t Count)
+{
+    const float price = static_cast<float>(StrToFloat(TOrvanta::ReadParam("Orvanta", "Price" + PrintFormat, false)));
+    Korzina->ChangeItem(Count, PrintFormat, price);
+}
+
+void TForm2::AddPhotoToBasket(std::int32_t Count)
+{
+    const std::string copy = Orvanta->AddToBasket(Count, PrintFormat);
+    try {
+        Image1.Picture().SaveToFile(copy);
+    } catch (const std::exception& saveError) {
+        // The basket must never list a photo that is not in the order folder.
+        try {
+            Korzina->WithdrawLastItem();
+        } catch (const std::exception& withdrawError) {
+            throw Exception(std::string(saveError.what()) + "; the basket line could not be taken back: " +
+                            withdrawError.what());
+        }
+        throw;
+    }
+}
 
 void TForm2::Image5Click() { Hide(); }
 
-// FIXME: the refresh comes with the photo editor.
-void TForm2::Timer1Timer() {}
+void TForm2::Timer1Timer()
+{
+    const std::string dir = TSkin::ImageDir();
+    const std::int32_t count = StrToInt(Label4.Caption());
+    RefreshConfirmFace(dir, count);
+    Label3.SetCaption(FloatToStr(Orvanta->BasketTotal()));
+    Label7.SetCaption(PrintFormat);
+    Label8.SetCaption(TOrvanta::ReadParam("Orvanta", "Price" + PrintFormat, false));
+    Label1.SetCaption(Korzina->ClientNumberText());
+    if (Label4.Caption().size() > MaxCountDigits)
+        Label4.SetCaption(Label4.Caption().substr(0, MaxCountDigits));
+    RefreshIndicators(dir);
+    Faces.RaiseFirstFailure();
+}
 
-// FIXME: comes with the photo editor (confirm button hidden, count "0").
-void TForm2::FormShow() {}
+void TForm2::RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count)
+{
+    // The face flag changes only once its picture is in, so a missing file is tried again.
+    if (Tag == 1 && Count == 0 && Label4.Tag == 0 && Faces.Load(Image4, ImageDir, "Delete"))
+        Label4.Tag = 1;
+    if (Count != 0 && Label4.Tag == 1 && Faces.Load(Image4, ImageDir, "InAlbum"))
+        Label4.Tag = 0;
+    Image4.SetVisible(Tag != 0 || Count != 0);
+}
+
+void TForm2::RefreshIndicators(const std::string& ImageDir)
+{
+    const std::array<const char*, 4> formats{"10x15", "15x21", "20x30", "25x38"};
+    const std::array<TImage*, 4> marks{&Image11, &Image12, &Image13, &Image15};
+    if (std::find(formats.begin(), formats.end(), PrintFormat) == formats.end())
+        return;
+    for (std::size_t k = 0; k < formats.size(); ++k)
+        Faces.Load(*marks[k], ImageDir, PrintFormat == formats[k] ? "CheckYes" : "CheckNo");
+}
+
+void TForm2::FormShow()
+{
+    Image4.Hide();
+    Label4.SetCaption("0");
+}
 
 void TForm2::FormHide() { Timer1.SetEnabled(false); }
 

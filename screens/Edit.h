@@ -2,7 +2,9 @@
 // The photo editor: one photo large, four print-format buttons, a keypad for the copies,
 // and the confirm and cancel buttons.
 #include "platform/Forms.h"
+#include "screens/FaceLoader.h"
 
+#include <cstdint>
 #include <string>
 
 class TForm2 : public TForm {
@@ -22,7 +24,9 @@ public:
     void Image5Click();  // cancel
     // The refresh: confirm face, sum, format, price, client number, indicators.
     void Timer1Timer();
+    // Hides the confirm button and sets the count to "0".
     void FormShow();
+    // Hiding or deactivating stops the refresh.
     void FormHide();
     void FormDeactivate();
 
@@ -54,6 +58,15 @@ public:
     TLabel Label6{this};    // "Edit2"
     TLabel Label2{this};    // "Edit3"
     TTimer Timer1;
+
+private:
+    void PlacePhoto(const std::string& FileName, int FotoSize);
+    void AddPhotoToBasket(std::int32_t Count);
+    void ChangeBasketItem(std::int32_t Count);
+    void RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count);
+    void RefreshIndicators(const std::string& ImageDir);
+
+    TFaceLoader Faces;
 };
 
 extern TForm2* Form2;

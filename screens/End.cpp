@@ -1,5 +1,8 @@
 #include "screens/End.h"
 
+#include "core/Orvanta.h"
+#include "order/Korzina.h"
+#include "platform/Convert.h"
 #include "screens/Skin.h"
 
 TForm6* Form6 = nullptr;
@@ -28,5 +31,11 @@ TForm6::TForm6() : TForm(1024, 753)
     TSkin::LoadPicture(Image1, dir, "TabSumm");
 }
 
-// FIXME: comes with the end screen.
-void TForm6::FormActivate() {}
+void TForm6::FormActivate()
+{
+    // Both are read first, so a total that does not convert leaves both labels as they were.
+    const std::string sum = FloatToStr(Orvanta->BasketTotal());
+    const std::string client = Korzina->ClientNumberText();
+    Label4.SetCaption(sum);
+    Label5.SetCaption(client);
+}

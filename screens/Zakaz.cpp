@@ -1,5 +1,9 @@
 #include "screens/Zakaz.h"
 
+#include "core/Orvanta.h"
+#include "media/Disk.h"
+#include "order/Korzina.h"
+#include "platform/Convert.h"
 #include "screens/Skin.h"
 
 TForm4* Form4 = nullptr;
@@ -58,28 +62,136 @@ TForm4::TForm4() : TForm(1024, 753)
 
 void TForm4::FormCreate() { Grid.Build(*this, {"Zakaz", Panel1.Height(), 1, true}, Label3); }
 
-// FIXME: comes with the order review.
-void TForm4::Open() {}
+void TForm4::Open()
+{
+    ResetCells();
+    Refresh();
+    if (!Disk->IsMounted())
+        return;
+    for (std::int32_t k = 0; k < Grid.CellCount; ++k) {
+        const std::string item = Korzina->ItemPath(PageOffset + k + 1);
+        if (item.empty()) {
+            EmptyCell(k);
+            continue;
+        }
+        try {
+            FillCell(k, item);
+        } catch (const std::exception&) {
+            // A damaged item leaves its cell empty, unless the medium went meanwhile.
+            if (!Disk->IsMounted())
+                return;
+            EmptyCell(k);
+        }
+    }
+    TSkin::SetText(Label3, "Order1.2");
+}
 
-// FIXME: comes with the order review.
-void TForm4::FormShow() {}
+void TForm4::FillCell(std::int32_t K, const std::string& Item)
+{
+    TImage& cell = *Grid.Cells[static_cast<std::size_t>(K)];
+    TLabel& caption = *Grid.Captions[static_cast<std::size_t>(K)];
+    const std::int32_t copies = StrToInt(Korzina->ItemField(Item, 1));
+    const std::string format = Korzina->ItemField(Item, 2);
+    // The folder may hold blanks: the basket gives the photo's path whole.
+    cell.Picture().LoadFromFile(Korzina->ItemField(Item, 0));
+    caption.SetCaption(IntToStr(copies) + " шт." + "  " + format);
+    caption.Show();
+    cell.Show();
+    cell.Tag = copies;
+    cell.Repaint();
+}
 
-// FIXME: comes with the order review.
-void TForm4::FormActivate() {}
+void TForm4::EmptyCell(std::int32_t K)
+{
+    Grid.Cells[static_cast<std::size_t>(K)]->Hide();
+    Grid.Captions[static_cast<std::size_t>(K)]->Hide();
+    Grid.Cells[static_cast<std::size_t>(K)]->Tag = 0;
+}
+
+void TForm4::ResetCells()
+{
+    for (std::size_t k = 0; k < Grid.Cells.size(); ++k) {
+        Grid.Cells[k]->Hide();
+        Grid.Cells[k]->Tag = 0;
+        Grid.Captions[k]->SetCaption("");
+    }
+}
+
+void TForm4::UpdateArrows()
+{
+    const std::int32_t items = Korzina->ItemCount();
+    Image1.SetVisible(PageOffset + Grid.CellCount < items);
+    Image2.SetVisible(PageOffset - Grid.CellCount >= 0);
+}
+
+std::string TForm4::PageNumberText() const { return IntToStr(PageOffset / Grid.CellCount + 1); }
+
+void TForm4::ShowPageNumbers()
+{
+    Label6.SetCaption(PageNumberText());
+    Label7.SetCaption(IntToStr((Korzina->ItemCount() - 1) / Grid.CellCount + 1));
+}
+
+void TForm4::FormShow()
+{
+    if (!Disk->IsMounted())
+        return;
+    UpdateArrows();
+    Panel1.Show();
+    Label2.Show();
+    Label10.SetCaption(Korzina->ClientNumberText());
+    ResetCells();
+    TSkin::SetText(Label3, "Order1.1");
+    Refresh();
+}
+
+void TForm4::FormActivate()
+{
+    TSkin::SetText(Label3, "Order1.2");
+    Label2.SetCaption(FloatToStr(Orvanta->BasketTotal()));
+    ShowPageNumbers();
+    UpdateArrows();
+    if (!Disk->IsMounted())
+        Hide();
+    Open();
+}
 
 void TForm4::FormHide() { PageOffset = 0; }
 
-// FIXME: comes with the order review.
-void TForm4::FormMouseUp(TMouseButton, int, int) {}
+void TForm4::FormMouseUp(TMouseButton, int X, int Y)
+{
+    for (std::size_t k = 0; k < Grid.Cells.size(); ++k) {
+        const TImage& cell = *Grid.Cells[k];
+        const bool inside = cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y &&
+                            Y < cell.Top() + cell.Height();
+        if (!inside || cell.Tag == 0)
+            continue;
+        Korzina->ItemPath(PageOffset + static_cast<std::int32_t>(k) + 1);
+        Orvanta->ShowScreen("EditKorzina");
+    }
+}
 
-// FIXME: comes with the order review.
-void TForm4::Image1Click() {}
+void TForm4::Image1Click() { TurnPage(Grid.CellCount); }
 
-// FIXME: comes with the order review.
-void TForm4::Image2Click() {}
+void TForm4::Image2Click() { TurnPage(-Grid.CellCount); }
 
-// FIXME: comes with the order review.
-void TForm4::Image3Click() {}
+void TForm4::TurnPage(std::int32_t Step)
+{
+    PageOffset += Step;
+    TSkin::SetText(Label3, "Order1.1");
+    UpdateArrows();
+    ResetCells();
+    TSkin::SetText(Label3, "Order1.1");
+    Refresh();
+    Label6.SetCaption(PageNumberText());
+    Open();
+}
 
-// FIXME: comes with the order review.
-void TForm4::Image5Click() {}
+void TForm4::Image3Click() { Orvanta->ShowScreen("Main"); }
+
+void TForm4::Image5Click()
+{
+    if (!TOrvanta::ReadParam("Orvanta", "Ticket", false).empty())
+        Korzina->FinishOrder();
+    Orvanta->ShowScreen(TOrvanta::ReadParam("Orvanta", "EndPage", false) == "Yes" ? "End" : "Start");
+}

@@ -5,6 +5,7 @@
 #include "screens/Grid.h"
 
 #include <cstdint>
+#include <string>
 
 class TForm4 : public TForm {
 public:
@@ -15,9 +16,11 @@ public:
     void FormCreate();
     // Fills the current page.
     void Open();
+    // Panel, client number, arrows; empties the cells.
     void FormShow();
     // Message, sum, page numbers, arrows, then the page.
     void FormActivate();
+    // Back to the first page.
     void FormHide();
     // Opens the item under the release point in the editor.
     void FormMouseUp(TMouseButton Button, int X, int Y);
@@ -41,6 +44,15 @@ public:
 
     TGrid Grid;
     std::int32_t PageOffset = 0;
+
+private:
+    void FillCell(std::int32_t K, const std::string& Item);
+    void EmptyCell(std::int32_t K);
+    void ResetCells();
+    void UpdateArrows();
+    std::string PageNumberText() const;
+    void ShowPageNumbers();
+    void TurnPage(std::int32_t Step);
 };
 
 extern TForm4* Form4;
