@@ -92,6 +92,9 @@ protected:
         ASSERT_TRUE(card_.Make(dir_ / "card.img", 96LL << 20));
         ASSERT_TRUE(card_.Mount(staging));
         ASSERT_EQ(CardImage::Shell("'" BUILD_DIR "/demo/kiosk_samplecard' '" + staging + "'"), 0);
+        // The driver lists what it has just written in its own order: list a fresh mount.
+        ASSERT_TRUE(card_.Unmount(staging));
+        ASSERT_TRUE(card_.Mount(staging));
         Walk(staging, "");
         ASSERT_TRUE(card_.Unmount(staging));
         ASSERT_GE(photos_.size(), 2u);
@@ -187,6 +190,15 @@ protected:
     std::string OrderTxt() const { return TempDir::Read(Order() + "/Order.txt"); }
     std::string Card(const std::string& photo) const { return TempDir::Read(root_ + "/" + photo); }
     std::string Copy(const std::string& name) const { return TempDir::Read(Order() + "/" + name); }
+    // The photo copy in the order folder is the card's file, byte for byte.
+    ::testing::AssertionResult SameBytes(const std::string& copy, const std::string& photo) const
+    {
+        std::string a = Copy(copy), b = Card(photo);
+        if (!b.empty() && a == b)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << copy << " (" << a.size() << " bytes) is not " << photo << " ("
+                                             << b.size() << " bytes)";
+    }
     static std::string Item(const std::string& file, int copies, const std::string& format, const std::string& sum)
     {
         return file + Gap + std::to_string(copies) + Gap + format + Gap + sum + "\r\n";
@@ -261,7 +273,7 @@ const std::vector<Placed> ReviewScreen = {
     {"Apply", 0, ReviewPanelTop + 48}, {"Finish", 192, ReviewPanelTop + 48}, {"TabSumm", 456, ReviewPanelTop + 48}};
 const std::vector<Placed> EndScreen = {{"TabSumm", 328, 464}};
 
-TEST_F(Visit, DISABLED_WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
+TEST_F(Visit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
 {
     const std::string photoA = photos_[0], photoB = photos_[1];
     const std::string fileA1 = "10x15\\1_2_10x15" + Extension(photoA), fileB = "15x21\\2_1_15x21" + Extension(photoB);
@@ -291,7 +303,7 @@ TEST_F(Visit, DISABLED_WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
     Click(740, 692);
     ASSERT_TRUE(Screen("06-photos-basket", With(BrowserScreen, {BasketButton})));
     EXPECT_EQ(OrderTxt(), "15\r\n" + Item(fileA1, 2, "10x15", "15"));
-    EXPECT_EQ(Copy(native(fileA1)), Card(photoA)) << "the copy is the card's file byte for byte";
+    EXPECT_TRUE(SameBytes(native(fileA1), photoA));
 
     SCOPED_TRACE("second photo: 1 copy 15x21");
     Cell(1);
@@ -302,7 +314,7 @@ TEST_F(Visit, DISABLED_WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
     Click(740, 692);
     ASSERT_TRUE(Screen("09-photos-two-items", With(BrowserScreen, {BasketButton})));
     EXPECT_EQ(OrderTxt(), "33\r\n" + Item(fileA1, 2, "10x15", "15") + Item(fileB, 1, "15x21", "18"));
-    EXPECT_EQ(Copy(native(fileB)), Card(photoB));
+    EXPECT_TRUE(SameBytes(native(fileB), photoB));
 
     SCOPED_TRACE("order review");
     Click(120, BrowserPanelTop + 32 + 44);
@@ -318,7 +330,7 @@ TEST_F(Visit, DISABLED_WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
     Click(740, 692);
     ASSERT_TRUE(Screen("14-review-changed", ReviewScreen));
     EXPECT_EQ(OrderTxt(), "40.5\r\n" + Item(fileA2, 3, "10x15", "22.5") + Item(fileB, 1, "15x21", "18"));
-    EXPECT_EQ(Copy(native(fileA2)), Card(photoA));
+    EXPECT_TRUE(SameBytes(native(fileA2), photoA));
     EXPECT_FALSE(fs::exists(Order() + "/" + native(fileA1)));
 
     SCOPED_TRACE("delete the second item");
