@@ -21,7 +21,7 @@ const QColor ApplyBlue(0x1c, 0x7c, 0xd6);
 const QColor FinishOrange(0xe6, 0x4a, 0x19);
 const QColor CheckGreen(0x2e, 0xa0, 0x43);
 const QColor CheckGrey(0xb8, 0xb8, 0xb8);
-constexpr qreal KeyDiameter = 60;
+constexpr qreal KeyDiameter = 58;
 
 QImage Blank(QSize size)
 {
@@ -65,7 +65,7 @@ QRect KeyCell(int column, int rowFromBottom, QSize size)
 }
 QPointF KeyCentre(const QRect& cell)
 {
-    return QPointF(cell.left() + 44 - 10, cell.bottom() - 42.5 - 10);
+    return QPointF(cell.left() + 44 - 11, cell.bottom() - 42.5 - 11);
 }
 } // namespace
 

@@ -311,13 +311,12 @@ TEST_F(DemoKiosk, KeypadKeysLieInTheTouchCellsOfBothScreens)
                 }
     }
     // The editor covers its unused bottom-right cell with a white 65 x 65 panel at (168, 248)
-    // of the box: every pixel of the confirm key must lie under it.
+    // of the box: whatever the picture draws in that cell must lie under it.
     QRectF panel(168 / scale, 248 / scale, 65 / scale, 65 / scale);
-    QRgb confirm = MainColour(keypad, QRect(180, 262, 80, 80)).first;
-    for (int y = 0; y < keypad.height(); ++y) {
-        for (int x = 0; x < keypad.width(); ++x) {
-            if (keypad.pixel(x, y) == confirm) {
-                ASSERT_TRUE(panel.contains(x, y)) << "confirm key shows beside the panel at " << x << "," << y;
+    for (int y = 345 - 86; y < keypad.height(); ++y) {
+        for (int x = 2 * 88; x < keypad.width(); ++x) {
+            if ((keypad.pixel(x, y) | 0xff000000u) != 0xffffffffu) {
+                ASSERT_TRUE(panel.contains(x + 0.5, y + 0.5)) << "the confirm key shows beside the panel at " << x << "," << y;
             }
         }
     }

@@ -1,277 +1,10 @@
-// One whole customer visit on the real kiosk: the executable from a kiosk folder laid out as
-// the demo's, a virtual screen, a real exFAT card mounted at the drive root, and clicks at the
-// screen positions of the design. After each step the order folder is checked byte for byte
-// and a screenshot shows the skin's pictures where the design puts them.
-#include "CardImage.h"
-#include "Process.h"
-#include "VirtualScreen.h"
-#include "core/Parametry.h"
-#include "support/TempDir.h"
+// One whole customer visit on the real kiosk, from card in to card out: after each step the
+// order folder is checked byte for byte and a screenshot shows the skin where the design puts
+// it. A second card holding the exit-key file then ends the kiosk.
+#include "VisitFixture.h"
 
-#include <QPoint>
-#include <chrono>
-#include <ctime>
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <thread>
-#include <functional>
-#include <gtest/gtest.h>
-#include <map>
-#include <memory>
-#include <regex>
-#include <sstream>
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
+namespace visit_test {
 namespace {
-
-const std::string Gap(10, ' ');
-constexpr int ScreenHeight = 768;
-constexpr int BrowserPanelTop = ScreenHeight - 153;
-constexpr int ReviewPanelTop = ScreenHeight - 169;
-
-// Where a picture stands on the screen, and the scale its box draws it at.
-struct Placed {
-    const char* Key;
-    int X, Y;
-    double Scale = 1.0;
-};
-
-struct SkinEntry {
-    QPoint Probe;
-    QColor Colour;
-};
-
-class Visit : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (std::string missing = CardImage::Missing(); !missing.empty())
-            GTEST_SKIP() << missing;
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (CardImage::Shell(std::string("command -v ") + tool) != 0)
-                GTEST_SKIP() << tool << " missing (scripts/setup.sh installs it)";
-        kiosk_ = dir_ / "kiosk";
-        root_ = dir_ / "card";
-        shots_ = dir_ / "shots";
-        fs::create_directories(root_);
-        fs::create_directories(shots_);
-        ASSERT_EQ(CardImage::Shell("bash '" DEMO_SOURCE_DIR "/layout.sh' '" + kiosk_ + "' --build '" BUILD_DIR
-                                   "' --card '" + root_ + "/' --printer '" + kiosk_ + "/printer/port'"),
-                  0);
-        ReadSkin();
-        MakePhotoCard();
-        screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb.log");
-        ASSERT_FALSE(screen_->Display().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(kioskProcess_.Start({kiosk_ + "/kiosk"}, kiosk_, {screen_->Env(), "LC_ALL=C.UTF-8"}, dir_ / "kiosk.log"));
-    }
-
-    void TearDown() override
-    {
-        kioskProcess_.Stop();
-        if (HasFailure()) {
-            // The temporary folder goes away: keep what shows the failure in the build tree.
-            std::string kept = BUILD_DIR "/visit-test-failure";
-            std::error_code ec;
-            fs::remove_all(kept, ec);
-            fs::create_directories(kept, ec);
-            fs::copy(shots_, kept, ec);
-            fs::copy_file(dir_ / "kiosk.log", kept + "/kiosk.log", ec);
-            std::fprintf(stderr, "visit test: screenshots and the kiosk's output are in %s\n", kept.c_str());
-        }
-    }
-
-    // The sample card on an exFAT image; the catalogue order is the card's listing order.
-    void MakePhotoCard()
-    {
-        std::string staging = dir_ / "staging";
-        fs::create_directories(staging);
-        ASSERT_TRUE(card_.Make(dir_ / "card.img", 96LL << 20));
-        ASSERT_TRUE(card_.Mount(staging));
-        ASSERT_EQ(CardImage::Shell("'" BUILD_DIR "/demo/kiosk_samplecard' '" + staging + "'"), 0);
-        // The driver lists what it has just written in its own order: list a fresh mount.
-        ASSERT_TRUE(card_.Unmount(staging));
-        ASSERT_TRUE(card_.Mount(staging));
-        Walk(staging, "");
-        ASSERT_TRUE(card_.Unmount(staging));
-        ASSERT_GE(photos_.size(), 2u);
-    }
-
-    // Depth first in listing order, as the kiosk walks a medium, by its photo rules.
-    void Walk(const std::string& top, const std::string& folder)
-    {
-        for (const auto& entry : fs::directory_iterator(top + "/" + folder)) {
-            std::string name = folder + entry.path().filename().string();
-            if (entry.is_directory()) {
-                Walk(top, name + "/");
-            } else if (entry.file_size() > 20000) {
-                std::string ext = name.substr(name.size() - 3);
-                for (char& c : ext)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (ext == "jpg" || ext == "peg" || ext == "png" || ext == "bmp" || ext == "tif")
-                    photos_.push_back(name);
-            }
-        }
-    }
-
-    void ReadSkin()
-    {
-        TParametry store(kiosk_ + "/Config.ini");
-        std::map<std::string, SkinEntry> byFile;
-        std::ifstream manifest(kiosk_ + "/Images/skin.txt");
-        std::string file, colour;
-        int w, h, x, y;
-        while (manifest >> file >> w >> h >> x >> y >> colour)
-            byFile[file] = {QPoint(x, y), QColor(QString::fromStdString("#" + colour))};
-        for (const char* key : {"NumKey", "TabOrder", "Right", "Left", "MyAlbum", "TabSumm", "InAlbum", "Delete",
-                                "Cancel", "TabCount", "TabFormat", "10x15", "15x21", "20x30", "25x38", "CheckYes",
-                                "CheckNo", "Apply", "Finish"})
-            skin_[key] = byFile[store.Lookup(std::string("[Image][") + key + "]", false)];
-    }
-
-    // The picture's probe pixel on the screenshot has the picture's colour there.
-    bool Shows(const QImage& shot, const Placed& at) const
-    {
-        const SkinEntry& entry = skin_.at(at.Key);
-        QPoint p(at.X + int(entry.Probe.x() * at.Scale), at.Y + int(entry.Probe.y() * at.Scale));
-        if (shot.isNull() || !shot.rect().contains(p))
-            return false;
-        QColor seen = shot.pixelColor(p);
-        auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
-        return near(seen.red(), entry.Colour.red()) && near(seen.green(), entry.Colour.green()) &&
-               near(seen.blue(), entry.Colour.blue());
-    }
-
-    // Takes screenshots until every picture listed shows and none of the absent ones does;
-    // the last one is kept under the step's name.
-    ::testing::AssertionResult Screen(const std::string& name, const std::vector<Placed>& shown,
-                                      const std::vector<Placed>& absent = {}, std::chrono::milliseconds limit = 15s)
-    {
-        auto end = std::chrono::steady_clock::now() + limit;
-        std::string path = shots_ + "/" + name + ".png";
-        for (;;) {
-            QImage shot = screen_->Shot(path);
-            std::string wrong;
-            for (const Placed& p : shown)
-                if (!Shows(shot, p))
-                    wrong += std::string(" ") + p.Key + " missing at " + std::to_string(p.X) + "," + std::to_string(p.Y);
-            for (const Placed& p : absent)
-                if (Shows(shot, p))
-                    wrong += std::string(" ") + p.Key + " shown at " + std::to_string(p.X) + "," + std::to_string(p.Y);
-            if (wrong.empty())
-                return ::testing::AssertionSuccess();
-            if (!kioskProcess_.Running())
-                return ::testing::AssertionFailure() << name << ": the kiosk has ended";
-            if (std::chrono::steady_clock::now() >= end)
-                return ::testing::AssertionFailure() << name << ":" << wrong << " (see " << path << ")";
-            std::this_thread::sleep_for(150ms);
-        }
-    }
-
-    void Click(int x, int y)
-    {
-        ASSERT_TRUE(screen_->Click(x, y));
-        std::this_thread::sleep_for(300ms);
-    }
-    // A key of the client number keypad at (368, 280): 88 x 86 cells, rows from the bottom.
-    void ClientKey(int column, int row) { Click(368 + 88 * column + 44, 280 + 345 - 86 * row - 43); }
-    void ClientDigit(char d) { d == '0' ? ClientKey(1, 0) : ClientKey((d - '1') % 3, (d - '1') / 3 + 1); }
-    // A key of the editor's keypad at (696, 104): 85 x 84 cells.
-    void EditorKey(int column, int row) { Click(696 + 85 * column + 42, 104 + 337 - 84 * row - 42); }
-    void EditorDigit(char d) { d == '0' ? EditorKey(1, 0) : EditorKey((d - '1') % 3, (d - '1') / 3 + 1); }
-    void EditorClear() { EditorKey(0, 0); }
-    // Thumbnail k of the top row of the browser or the review: 180 x 120 cells 190 apart.
-    void Cell(int k) { Click(10 + 190 * k + 90, 10 + 60); }
-
-    std::string Order() const { return dir_.Path() + "/kiosk/Orders/" + Client; }
-    std::string OrderTxt() const { return TempDir::Read(Order() + "/Order.txt"); }
-    std::string Card(const std::string& photo) const { return TempDir::Read(root_ + "/" + photo); }
-    std::string Copy(const std::string& name) const { return TempDir::Read(Order() + "/" + name); }
-    // The photo copy in the order folder is the card's file, byte for byte.
-    ::testing::AssertionResult SameBytes(const std::string& copy, const std::string& photo) const
-    {
-        std::string a = Copy(copy), b = Card(photo);
-        if (!b.empty() && a == b)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << copy << " (" << a.size() << " bytes) is not " << photo << " ("
-                                             << b.size() << " bytes)";
-    }
-    static std::string Item(const std::string& file, int copies, const std::string& format, const std::string& sum)
-    {
-        return file + Gap + std::to_string(copies) + Gap + format + Gap + sum + "\r\n";
-    }
-    static std::string Extension(const std::string& photo) { return photo.substr(photo.rfind('.')); }
-
-    // The ticket template filled with this order's values; the time is matched, not known.
-    ::testing::AssertionResult TicketMatches(const std::string& ticket, const std::map<std::string, std::string>& values)
-    {
-        std::string expected = TempDir::Read(kiosk_ + "/ticket.txt");
-        for (const auto& [key, value] : values)
-            for (std::size_t p; (p = expected.find("#" + key + "#")) != std::string::npos;)
-                expected.replace(p, key.size() + 2, value);
-        std::size_t at = expected.find("#Time#");
-        if (at == std::string::npos)
-            return ::testing::AssertionFailure() << "template without #Time#";
-        std::string before = expected.substr(0, at), after = expected.substr(at + 6);
-        std::string middle = ticket.size() >= before.size() + after.size()
-                                 ? ticket.substr(before.size(), ticket.size() - before.size() - after.size())
-                                 : std::string();
-        if (ticket.rfind(before, 0) != 0 || !ticket.ends_with(after) ||
-            !std::regex_match(middle, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
-            return ::testing::AssertionFailure() << "ticket differs:\n" << ticket << "\nexpected (time left open):\n"
-                                                 << expected;
-        return ::testing::AssertionSuccess();
-    }
-
-    static std::string Today()
-    {
-        std::time_t now = std::time(nullptr);
-        std::tm local {};
-        localtime_r(&now, &local);
-        char text[32];
-        return std::string(text, std::strftime(text, sizeof text, "%m/%d/%y", &local));
-    }
-
-    static inline const std::string Client = "2712";
-    TempDir dir_;
-    std::string kiosk_, root_, shots_;
-    std::vector<std::string> photos_;
-    std::map<std::string, SkinEntry> skin_;
-    CardImage card_;
-    std::unique_ptr<VirtualScreen> screen_;
-    Process kioskProcess_;
-};
-
-// The screens' pictures at their design places on a 1024 x 768 screen; the bottom panels of
-// the browser and the review follow the bottom edge.
-const std::vector<Placed> ClientScreen = {{"NumKey", 368, 280}, {"TabOrder", 360, 168}};
-const std::vector<Placed> BrowserScreen = {{"TabSumm", 248, BrowserPanelTop + 32}, {"Right", 880, BrowserPanelTop + 32}};
-const Placed BasketButton = {"MyAlbum", 8, BrowserPanelTop + 32};
-const Placed PreviousPage = {"Left", 776, BrowserPanelTop + 32};
-const std::vector<Placed> EditorScreen = {
-    {"NumKey", 696, 104, 257.0 / 265.0}, {"TabCount", 688, 0}, {"TabSumm", 688, 440}, {"TabFormat", 688, 536},
-    {"Cancel", 856, 656}, {"10x15", 472, 648}, {"15x21", 472, 568}, {"20x30", 472, 488}, {"25x38", 472, 408}};
-const Placed Confirm = {"InAlbum", 640, 648};
-const Placed ConfirmDelete = {"Delete", 640, 648};
-// Indicators of the formats from the bottom: 10x15, 15x21, 20x30, 25x38.
-std::vector<Placed> Checked(int chosen)
-{
-    std::vector<Placed> marks;
-    for (int k = 0; k < 4; ++k)
-        marks.push_back({k == chosen ? "CheckYes" : "CheckNo", 424, 672 - 80 * k});
-    return marks;
-}
-std::vector<Placed> With(std::vector<Placed> a, const std::vector<Placed>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-const std::vector<Placed> ReviewScreen = {
-    {"Apply", 0, ReviewPanelTop + 48}, {"Finish", 192, ReviewPanelTop + 48}, {"TabSumm", 456, ReviewPanelTop + 48}};
-const std::vector<Placed> EndScreen = {{"TabSumm", 328, 464}};
 
 TEST_F(Visit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
 {
@@ -280,72 +13,62 @@ TEST_F(Visit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
     const std::string fileA2 = "10x15\\1_3_10x15" + Extension(photoA);
     auto native = [](std::string p) { std::replace(p.begin(), p.end(), '\\', '/'); return p; };
 
-    SCOPED_TRACE("start screen, then the card goes in");
-    std::this_thread::sleep_for(3s);
-    ASSERT_TRUE(kioskProcess_.Running()) << "the kiosk ended at start-up: " << TempDir::Read(dir_ / "kiosk.log");
-    ASSERT_TRUE(Screen("01-start", {}, ClientScreen));
-    ASSERT_TRUE(card_.Mount(root_));
-    ASSERT_TRUE(Screen("02-client-number", ClientScreen));
-
-    SCOPED_TRACE("client number");
-    for (char d : Client)
-        ClientDigit(d);
-    ClientKey(2, 0);
-    ASSERT_TRUE(Screen("03-photos", BrowserScreen, {PreviousPage, BasketButton}));
+    SCOPED_TRACE("start screen, card in, client number");
+    ASSERT_NO_FATAL_FAILURE(CardInAndClientNumber());
     EXPECT_EQ(OrderTxt(), "0\r\n");
 
     SCOPED_TRACE("first photo: 2 copies 10x15");
     Cell(0);
-    ASSERT_TRUE(Screen("04-editor-new-photo", With(EditorScreen, Checked(0)), {Confirm}));
+    ASSERT_TRUE(Screen("04-editor-new-photo", With(EditorScreen(), Checked(0)), {Confirm()}));
     Click(552, 692); // the 10x15 button
     EditorDigit('2');
-    ASSERT_TRUE(Screen("05-editor-two-copies", With(EditorScreen, With(Checked(0), {Confirm}))));
+    ASSERT_TRUE(Screen("05-editor-two-copies", With(EditorScreen(), With(Checked(0), {Confirm()}))));
     Click(740, 692);
-    ASSERT_TRUE(Screen("06-photos-basket", With(BrowserScreen, {BasketButton})));
+    ASSERT_TRUE(Screen("06-photos-basket", With(BrowserScreen(), {BasketButton()})));
     EXPECT_EQ(OrderTxt(), "15\r\n" + Item(fileA1, 2, "10x15", "15"));
     EXPECT_TRUE(SameBytes(native(fileA1), photoA));
 
     SCOPED_TRACE("second photo: 1 copy 15x21");
     Cell(1);
-    ASSERT_TRUE(Screen("07-editor-second-photo", With(EditorScreen, Checked(0)), {Confirm}));
+    ASSERT_TRUE(Screen("07-editor-second-photo", With(EditorScreen(), Checked(0)), {Confirm()}));
     Click(552, 612); // the 15x21 button
     EditorDigit('1');
-    ASSERT_TRUE(Screen("08-editor-15x21", With(EditorScreen, With(Checked(1), {Confirm}))));
+    ASSERT_TRUE(Screen("08-editor-15x21", With(EditorScreen(), With(Checked(1), {Confirm()}))));
     Click(740, 692);
-    ASSERT_TRUE(Screen("09-photos-two-items", With(BrowserScreen, {BasketButton})));
+    ASSERT_TRUE(Screen("09-photos-two-items", With(BrowserScreen(), {BasketButton()})));
     EXPECT_EQ(OrderTxt(), "33\r\n" + Item(fileA1, 2, "10x15", "15") + Item(fileB, 1, "15x21", "18"));
     EXPECT_TRUE(SameBytes(native(fileB), photoB));
 
     SCOPED_TRACE("order review");
     Click(120, BrowserPanelTop + 32 + 44);
-    ASSERT_TRUE(Screen("10-review", ReviewScreen));
+    ASSERT_TRUE(Screen("10-review", ReviewScreen()));
 
     SCOPED_TRACE("reopen the first item and make it 3 copies");
     Cell(0);
-    ASSERT_TRUE(Screen("11-editor-basket-item", With(EditorScreen, With(Checked(0), {Confirm}))));
+    ASSERT_TRUE(Screen("11-editor-basket-item", With(EditorScreen(), With(Checked(0), {Confirm()}))));
     EditorClear();
-    ASSERT_TRUE(Screen("12-editor-count-cleared", With(EditorScreen, {ConfirmDelete})));
+    ASSERT_TRUE(Screen("12-editor-count-cleared", With(EditorScreen(), {ConfirmDelete()})));
     EditorDigit('3');
-    ASSERT_TRUE(Screen("13-editor-three-copies", With(EditorScreen, {Confirm})));
+    ASSERT_TRUE(Screen("13-editor-three-copies", With(EditorScreen(), {Confirm()})));
     Click(740, 692);
-    ASSERT_TRUE(Screen("14-review-changed", ReviewScreen));
+    ASSERT_TRUE(Screen("14-review-changed", ReviewScreen()));
     EXPECT_EQ(OrderTxt(), "40.5\r\n" + Item(fileA2, 3, "10x15", "22.5") + Item(fileB, 1, "15x21", "18"));
     EXPECT_TRUE(SameBytes(native(fileA2), photoA));
     EXPECT_FALSE(fs::exists(Order() + "/" + native(fileA1)));
 
     SCOPED_TRACE("delete the second item");
     Cell(1);
-    ASSERT_TRUE(Screen("15-editor-second-item", With(EditorScreen, With(Checked(1), {Confirm}))));
+    ASSERT_TRUE(Screen("15-editor-second-item", With(EditorScreen(), With(Checked(1), {Confirm()}))));
     EditorClear();
-    ASSERT_TRUE(Screen("16-editor-delete", With(EditorScreen, {ConfirmDelete})));
+    ASSERT_TRUE(Screen("16-editor-delete", With(EditorScreen(), {ConfirmDelete()})));
     Click(740, 692);
-    ASSERT_TRUE(Screen("17-review-one-item", ReviewScreen));
+    ASSERT_TRUE(Screen("17-review-one-item", ReviewScreen()));
     EXPECT_EQ(OrderTxt(), "22.5\r\n" + Item(fileA2, 3, "10x15", "22.5"));
     EXPECT_FALSE(fs::exists(Order() + "/" + native(fileB)));
 
     SCOPED_TRACE("finish: ticket and end screen");
     Click(308, ReviewPanelTop + 48 + 40);
-    ASSERT_TRUE(Screen("18-end", EndScreen, ReviewScreen));
+    ASSERT_TRUE(Screen("18-end", EndScreen(), ReviewScreen()));
     std::string ticket = TempDir::Read(Order() + "/ticket.txt");
     EXPECT_TRUE(TicketMatches(ticket, {{"Summ", "22.5"}, {"Order", Client}, {"Date", Today()}, {"Count", "3"},
                                        {"10x15", "3"}, {"10x15Summ", "22.5"}, {"15x21", "0"}, {"15x21Summ", "0"},
@@ -355,7 +78,7 @@ TEST_F(Visit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
 
     SCOPED_TRACE("card out: start screen");
     ASSERT_TRUE(card_.Unmount(root_));
-    ASSERT_TRUE(Screen("19-start-again", {}, With(EndScreen, ClientScreen)));
+    ASSERT_TRUE(StartPage("19-start-again", With(EndScreen(), ClientScreen())));
     ASSERT_TRUE(kioskProcess_.Running());
 
     SCOPED_TRACE("a service card with the exit-key file");
@@ -374,3 +97,4 @@ TEST_F(Visit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
 }
 
 } // namespace
+} // namespace visit_test
