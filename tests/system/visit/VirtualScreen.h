@@ -22,8 +22,10 @@ public:
         char number[16] = {};
         ssize_t n = ::read(fds[0], number, sizeof number - 1);
         ::close(fds[0]);
-        if (n > 0)
-            display_ = ":" + std::string(number, static_cast<std::size_t>(n)).substr(0, std::string(number).find('\n'));
+        std::string text(number, n > 0 ? static_cast<std::size_t>(n) : 0);
+        text = text.substr(0, text.find('\n'));
+        if (!text.empty())
+            display_.append(":").append(text);
     }
 
     const std::string& Display() const { return display_; }
