@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, lays the demo kiosk out in build/demo-kiosk and starts it
 # there. With a display the kiosk takes the whole screen and the sample card arrives about
-# five seconds later (scripts/card.sh takes it out and puts it back). Without a display the
+# eight seconds later (scripts/card.sh takes it out and puts it back). Without a display the
 # kiosk runs on a virtual one and plays one whole visit by itself (demo/visit.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +32,7 @@ spool &
 started+=($!)
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  (sleep 5 && bash "$top/scripts/card.sh" in "$kiosk") &
+  (sleep 8 && bash "$top/scripts/card.sh" in "$kiosk") &
   started+=($!)
   cat <<INFO
 Demo kiosk in $kiosk

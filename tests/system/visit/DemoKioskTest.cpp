@@ -136,10 +136,12 @@ TEST_F(DemoKiosk, DriveRootIsTheEmptyCardSlotAndPrinterPortLiesInTheKiosk)
     std::vector<std::string> drives = List("Disk", "Drv");
     ASSERT_EQ(drives.size(), 1u);
     EXPECT_EQ(drives[0].back(), '/');
-    EXPECT_EQ(fs::canonical(drives[0]), fs::canonical(Kiosk + "/card"));
-    EXPECT_TRUE(fs::is_empty(drives[0])) << "the kiosk must start with no card";
-    std::string port = Value("Orvanta", "PrinterPort");
-    EXPECT_TRUE(fs::is_directory(fs::path(port).parent_path())) << port;
+    // A folder too long for a configured value is given relative to the kiosk's folder.
+    fs::path drive = fs::path(Kiosk) / drives[0];
+    EXPECT_EQ(fs::canonical(drive), fs::canonical(Kiosk + "/card"));
+    EXPECT_TRUE(fs::is_empty(drive)) << "the kiosk must start with no card";
+    fs::path port = fs::path(Kiosk) / Value("Orvanta", "PrinterPort");
+    EXPECT_TRUE(fs::is_directory(port.parent_path())) << port;
     EXPECT_FALSE(fs::exists(port)) << "an existing port file would refuse every ticket";
     EXPECT_TRUE(fs::is_regular_file(Kiosk + "/kiosk"));
     EXPECT_TRUE(fs::is_directory(Kiosk + NativePathOf(Value("Korzina", "Dir"))));
