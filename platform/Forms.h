@@ -24,6 +24,7 @@ public:
     // Repaints the whole form at once.
     void Refresh();
 
+    // Background colour wherever no control covers the form.
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     // True while the form is the topmost visible form.

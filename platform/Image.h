@@ -15,10 +15,13 @@ public:
     TPicture& Picture() { return FPicture; }
     const TPicture& Picture() const { return FPicture; }
 
+    // Shrinks a larger picture to fit, keeping its aspect; never enlarges.
     bool Proportional() const { return FProportional; }
     void SetProportional(bool Value);
+    // Puts the picture in the middle of the box.
     bool Center() const { return FCenter; }
     void SetCenter(bool Value);
+    // Lets the parent show through the picture's transparent colour or alpha.
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
 

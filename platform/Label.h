@@ -16,18 +16,22 @@ public:
     explicit TLabel(TWinControl* Parent);
     ~TLabel() override;
 
+    // The text shown (UTF-8).
     const std::string& Caption() const { return FCaption; }
     // Shows Text (UTF-8) and resizes the label to it.
     void SetCaption(const std::string& Text);
 
+    // Face, character height and colour of the text.
     const TFont& Font() const { return FFont; }
     // Takes face, character height and colour, and resizes the label.
     void SetFont(const TFont& Value);
+    // Changes only the text colour.
     void SetFontColor(TColor Value);
 
     // The background; setting a colour makes the label opaque.
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // True (the default): no background is painted.
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
 

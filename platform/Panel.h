@@ -12,10 +12,13 @@ public:
     explicit TPanel(TWinControl* Parent);
     ~TPanel() override;
 
+    // Background colour.
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // Text centred on the panel.
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& Text);
+    // The frame: none, lowered or raised.
     TBevelCut BevelOuter() const { return FBevelOuter; }
     void SetBevelOuter(TBevelCut Value);
 

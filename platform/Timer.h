@@ -15,13 +15,17 @@ public:
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
+    // Milliseconds between ticks.
     std::int32_t Interval() const { return FInterval; }
     // Milliseconds; 0 or less never fires.
     void SetInterval(std::int32_t Value);
+    // Enabling an enabled timer leaves it running as it was.
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value);
     // True while the timer would fire: enabled with an interval above 0.
     bool Running() const;
+    // Milliseconds until the next tick; -1 while it does not run.
+    int RemainingTime() const;
 
     // Runs OnTimer through the dispatcher, exactly as a tick does (tests tick timers so).
     void Tick();

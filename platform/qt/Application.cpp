@@ -43,6 +43,7 @@ protected:
 KioskWindow* TheWindow = nullptr;
 int HandlerDepth = 0;
 bool BoxOpen = false;
+bool LoopRunning = false;
 
 // WebEngine's sandbox refuses to run as root; the flag is passed only then.
 void AllowWebEngineAsRoot()
@@ -142,8 +143,11 @@ void TApplication::Run()
     ShowWindow();
     if (TForm* main = MainForm())
         main->Show();
-    if (!FTerminated)
-        d->App->exec();
+    if (FTerminated)
+        return;
+    LoopRunning = true;
+    d->App->exec();
+    LoopRunning = false;
 }
 
 void TApplication::Terminate()
@@ -187,11 +191,16 @@ void TApplication::ShowException(const std::string& Message)
     if (BoxOpen)
         return;
     BoxOpen = true;
+    // Outside the message loop (an error that ended start-up) no timer of the half-built
+    // kiosk may tick while the box waits.
+    const bool quiet = !LoopRunning;
+    HandlerDepth += quiet;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("kiosk"), QString::fromStdString(Message),
                     QMessageBox::Ok, d->Window.get());
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
+    HandlerDepth -= quiet;
     BoxOpen = false;
 }
 

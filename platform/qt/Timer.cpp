@@ -11,6 +11,8 @@ struct TTimer::Impl {
 
 TTimer::TTimer() : d(std::make_unique<Impl>())
 {
+    // A handful of timers: keep their phase exact rather than let the loop batch them.
+    d->Timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&d->Timer, &QTimer::timeout, [this] {
         // A tick that arrives inside a handler (from a nested loop) waits for the next one.
         if (!kiosk::InHandler())
@@ -38,6 +40,8 @@ void TTimer::SetEnabled(bool Value)
 }
 
 bool TTimer::Running() const { return FEnabled && FInterval > 0; }
+
+int TTimer::RemainingTime() const { return d->Timer.isActive() ? d->Timer.remainingTime() : -1; }
 
 void TTimer::Tick()
 {
