@@ -6,17 +6,32 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSemaphore>
 #include <QTransform>
+
+#include <cmath>
 
 namespace {
 
 // Enough for an APP0 and a full APP1 segment, where cameras put Exif and its thumbnail.
 constexpr qint64 HeadBytes = 2 * 65539 + 2;
-// A photo file this large is refused before it is read: a hostile medium must not make
-// the workers hold gigabytes at once.
+// A photo file this large is refused before it is read.
 constexpr qint64 MaxFileBytes = 256ll * 1024 * 1024;
-// Qt's own cap on a decoded image, in megabytes.
-constexpr int AllocationLimitMb = 256;
+// What all workers together may hold at once, in megabytes, of files read whole and of
+// decoder output, so that a card full of huge (or hugely declared) pictures cannot make a
+// page take gigabytes; a single picture over it is refused.
+constexpr int ReadBudgetMb = 512;
+
+QSemaphore& ReadBudget()
+{
+    static QSemaphore budget(ReadBudgetMb);
+    return budget;
+}
+
+int MegabytesOf(qint64 bytes)
+{
+    return int(qMax<qint64>(1, (bytes + (1 << 20) - 1) >> 20));
+}
 
 bool IsJpeg(const QByteArray& format)
 {
@@ -74,24 +89,81 @@ QImage FromExifThumbnail(const QByteArray& head, const TJpegMarkers& markers, QS
     return image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage DecodeWith(QIODevice& device, const QByteArray& format, QSize cell)
-{
-    QImageReader reader(&device, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(AllocationLimitMb);
-    QSize stored = reader.size();
-    if (stored.isValid()) {
-        bool swaps = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        QSize target = ThumbnailDecoder::FitSize(swaps ? stored.transposed() : stored, cell);
-        if (target != (swaps ? stored.transposed() : stored))
-            reader.setScaledSize(swaps ? target.transposed() : target);
+// Holds a share of the memory budget for one decode; an empty hold when the share is
+// larger than the whole budget (such a picture is refused).
+class BudgetHold {
+public:
+    explicit BudgetHold(qint64 bytes) : Megabytes(MegabytesOf(bytes))
+    {
+        if (Megabytes <= ReadBudgetMb)
+            ReadBudget().acquire(Megabytes);
+        else
+            Megabytes = 0;
     }
-    QImage image = reader.read();
+    ~BudgetHold()
+    {
+        if (Megabytes > 0)
+            ReadBudget().release(Megabytes);
+    }
+    BudgetHold(const BudgetHold&) = delete;
+    BudgetHold& operator=(const BudgetHold&) = delete;
+
+    bool Held() const { return Megabytes > 0; }
+
+private:
+    int Megabytes;
+};
+
+// The size to ask the decoder for, in the file's own orientation; invalid when the reader
+// cannot tell the picture's size before decoding it.
+QSize ScaledSizeFor(QImageReader& reader, QSize cell)
+{
+    QSize stored = reader.size();
+    if (!stored.isValid())
+        return {};
+    bool swaps = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    QSize shown = swaps ? stored.transposed() : stored;
+    QSize target = ThumbnailDecoder::FitSize(shown, cell);
+    return swaps ? target.transposed() : target;
+}
+
+// The memory a decode takes: JPEG shrinks in the decoder by eighths (to no less than one
+// eighth of each side), the other formats decode at full size before they are scaled.
+qint64 DecodeBytes(QSize stored, QSize scaled, bool jpeg)
+{
+    qint64 w = stored.width(), h = stored.height();
+    if (jpeg && scaled.width() > 0 && scaled.height() > 0 && scaled != stored) {
+        double f = qMin(double(w) / scaled.width(), double(h) / scaled.height());
+        qint64 eighths = qBound(1, int(std::ceil(8 / f)), 8);
+        w = (w * eighths + 7) / 8;
+        h = (h * eighths + 7) / 8;
+    }
+    return w * h * 4;
+}
+
+QImage ToCell(QImage image, QSize cell)
+{
     QSize drawn = ThumbnailDecoder::FitSize(image.size(), cell);
     if (image.isNull() || image.size() == drawn)
         return image;
     return image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage Read(QImageReader& reader, QSize scaled, QSize cell)
+{
+    reader.setAutoTransform(true);
+    if (scaled.isValid() && scaled != reader.size())
+        reader.setScaledSize(scaled);
+    return ToCell(reader.read(), cell);
+}
+
+QImage DecodeOther(QFile& file, const QByteArray& format, QSize cell)
+{
+    QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
+    QSize scaled = ScaledSizeFor(reader, cell);
+    BudgetHold hold(scaled.isValid() ? DecodeBytes(reader.size(), scaled, false) : 0);
+    return hold.Held() ? Read(reader, scaled, cell) : QImage();
 }
 
 QImage DecodeJpeg(QFile& file, QSize cell, ThumbnailDecoder::Source& source, bool allowExif)
@@ -104,17 +176,28 @@ QImage DecodeJpeg(QFile& file, QSize cell, ThumbnailDecoder::Source& source, boo
             return thumb;
         }
     }
-    // The whole file is needed anyway; checking it first turns a truncated photo into a
-    // failure instead of a picture whose lower part the decoder fills with grey.
     if (!file.seek(0))
         return {};
+    QImageReader probe(&file, "jpeg");
+    QSize stored = probe.size();
+    QSize scaled = ScaledSizeFor(probe, cell);
+    if (!scaled.isValid() || !file.seek(0))
+        return {};
+    // The file and the decoder's output are held at once: both count against the budget.
+    BudgetHold hold(file.size() + DecodeBytes(stored, scaled, true));
+    if (!hold.Held())
+        return {};
+    // Checking the whole file first turns a truncated photo into a failure instead of a
+    // picture whose lower part the decoder fills with grey.
     QByteArray data = file.readAll();
     if (!TJpegMarkers::IsComplete(Bytes(data), std::size_t(data.size())))
         return {};
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
     source = ThumbnailDecoder::Source::Decoder;
-    return DecodeWith(buffer, "jpeg", cell);
+    return Read(reader, scaled, cell);
 }
 
 } // namespace
@@ -130,7 +213,7 @@ QImage ThumbnailDecoder::Decode(const QString& file, QSize cell, Source* source,
             image = DecodeJpeg(in, cell, used, allowExif);
         } else {
             used = Source::Decoder;
-            image = DecodeWith(in, format, cell);
+            image = DecodeOther(in, format, cell);
         }
     }
     if (source)

@@ -258,3 +258,27 @@ TEST_P(GridSizes, PagesWorkWithAnyCellCount)
     EXPECT_EQ(ShownCount(), std::size_t(std::min(cells, 31 - cells)));
     EXPECT_TRUE(Messages.empty());
 }
+
+// A configuration that gives no cell cannot show a photo: start-up ends with a message that
+// names the values, rather than dividing by zero on the first page.
+TEST_F(Browser, NoCellStopsStartUpWithAClearError)
+{
+    Folder.Set("Main", "FotoSize", {"0"});
+    Folder.Set("Main", "FotoDist", {"0"});
+    try {
+        CreateKiosk();
+        FAIL() << "the browser was built without cells";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("FotoSize"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(Browser, MessageLinesTakeTurnsTickByTick)
+{
+    Folder.Set("Message", "Main1.2", {"first", "second"});
+    UpToBrowser();
+    Form1->Timer1.Tick();
+    const std::string one = Form1->Label3.Caption();
+    Form1->Timer1.Tick();
+    EXPECT_EQ(one + "|" + Form1->Label3.Caption(), "first|second");
+}

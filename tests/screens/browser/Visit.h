@@ -11,8 +11,6 @@
 
 class Visit : public ScreenKiosk {
 protected:
-    // The catalogue compares the last three characters of a name with each extension.
-    Visit() { Folder.Set("Disk", "Ext", {"jpg", "bmp"}); }
 
     // Where a key's centre lies on the 265 x 345 keypad (3 columns of 88, 4 rows of 86
     // counted from the bottom).
