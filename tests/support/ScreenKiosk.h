@@ -92,10 +92,11 @@ protected:
         Parametry = nullptr;
     }
 
-    // A medium appears as a drive folder with a photo in it (the first drive: "card").
+    // A medium appears as a drive folder with a photo in it (the first drive: "card"). The
+    // photo decodes, since the editor hides itself on one that does not.
     void InsertMedium(const std::string& drive = "card")
     {
-        Folder.Dir.Write(drive + "/DCIM/photo1.jpg", std::string(100, 'x'));
+        Folder.Dir.Write(drive + "/DCIM/photo1.bmp", KioskFolder::Bmp(8, 8, 0x336699));
     }
     void RemoveMedium(const std::string& drive = "card") { std::filesystem::remove_all(Folder / drive); }
 

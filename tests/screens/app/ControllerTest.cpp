@@ -12,8 +12,9 @@ protected:
     // A kiosk in the middle of a visit: medium in, client 7 accepted, the browser in front.
     void StartVisit()
     {
-        Folder.Dir.Write("card/DCIM/a.jpg", "aaaa");
-        Folder.Dir.Write("card/DCIM/b.jpg", "bbbb");
+        // Photos that decode: the editor hides itself on one that does not.
+        Folder.Dir.Write("card/DCIM/a.bmp", KioskFolder::Bmp(8, 8, 0xAAAAAA));
+        Folder.Dir.Write("card/DCIM/b.bmp", KioskFolder::Bmp(8, 8, 0xBBBBBB));
         CreateKiosk();
         Orvanta->PollTimer();
         Orvanta->PollTimer();
@@ -59,7 +60,9 @@ TEST_F(Controller, EditKorzinaOpensTheEditorOnTheCurrentItem)
 {
     StartVisit();
     Orvanta->PhotoFile(0);
-    Orvanta->AddToBasket(3, "15x21");
+    const std::string copy = Orvanta->AddToBasket(3, "15x21");
+    Form2->Image1.Picture().LoadFromFile(Orvanta->PhotoFile(0));
+    Form2->Image1.Picture().SaveToFile(copy); // the copy the editor would have written
     Korzina->ItemPath(1);
     Orvanta->ShowScreen("Zakaz");
 
@@ -80,7 +83,7 @@ TEST_F(Controller, AddToBasketPricesTheCurrentPhotoAndReturnsThePathOfItsCopy)
 
     const std::string copy = Orvanta->AddToBasket(2, "15x21");
 
-    EXPECT_EQ(ExtractFileExt(copy), ".jpg");
+    EXPECT_EQ(ExtractFileExt(copy), ".bmp");
     EXPECT_EQ(copy.rfind(Korzina->ClientFolder(), 0), 0u) << copy;
     EXPECT_FLOAT_EQ(Orvanta->BasketTotal(), 25.0f);
     EXPECT_EQ(Korzina->ItemCount(), 1);

@@ -60,7 +60,13 @@ protected:
             Form5->Hide();
             Orvanta->ShowScreen("Main");
             break;
-        case Act::Screen: Orvanta->ShowScreen(step.Argument); break;
+        case Act::Screen:
+            // A thumbnail tap makes its photo current before the editor opens on it; the page
+            // build leaves the current photo past the page.
+            if (step.Argument == "Edit")
+                Orvanta->PhotoFile(0);
+            Orvanta->ShowScreen(step.Argument);
+            break;
         case Act::HideEditor: Form2->Hide(); break;
         }
     }
