@@ -1,6 +1,7 @@
 // The demo kiosk as demo/layout.sh lays it out: a configuration the kiosk can start with, a
 // skin whose pictures fit the boxes and touch areas of the screens, and a sample card that
 // shows what the kiosk does with real media.
+#include "PhotoRules.h"
 #include "core/Parametry.h"
 #include "platform/Convert.h"
 #include "platform/Text.h"
@@ -83,23 +84,17 @@ protected:
         int s = StrToInt(Value(section, "FotoSize")), d = StrToInt(Value(section, "FotoDist"));
         return (753 - panel) / ((2 * s) / 3 + d) * (1024 / (s + d));
     }
-    // The photos the kiosk's catalogue takes from the card: last three characters of the name
-    // lower-cased among the extensions, and strictly larger than the size limit.
+    // The photos the kiosk's catalogue takes from the card.
     static std::vector<fs::path> CataloguedPhotos()
     {
         // The card takes a few seconds to make: only the tests that look at it make it.
         static const std::string made = Shell("'" BUILD_DIR "/demo/kiosk_samplecard' '" + Card + "'");
         EXPECT_EQ(made, "") << "making the sample card failed";
-        std::vector<std::string> exts = List("Disk", "Ext");
-        auto minSize = static_cast<std::uintmax_t>(StrToInt(Value("Disk", "FileMinSize")));
+        PhotoRules rules(*Store);
         std::vector<fs::path> photos;
-        for (const auto& entry : fs::recursive_directory_iterator(Card)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::string last3 = AnsiLowerCase(LastChars(entry.path().filename().string(), 3));
-            if (std::find(exts.begin(), exts.end(), last3) != exts.end() && entry.file_size() > minSize)
+        for (const auto& entry : fs::recursive_directory_iterator(Card))
+            if (entry.is_regular_file() && rules.IsPhoto(entry.path().filename().string(), entry.file_size()))
                 photos.push_back(entry.path());
-        }
         return photos;
     }
 

@@ -4,6 +4,7 @@
 // positions of the design, and screenshots that find the skin's pictures where the design
 // puts them.
 #include "CardImage.h"
+#include "PhotoRules.h"
 #include "Process.h"
 #include "VirtualScreen.h"
 #include "core/Parametry.h"
@@ -164,25 +165,21 @@ protected:
         // The driver lists what it has just written in its own order: list a fresh mount.
         ASSERT_TRUE(card_.Unmount(staging));
         ASSERT_TRUE(card_.Mount(staging));
-        Walk(staging, "");
+        TParametry store(kiosk_ + "/Config.ini");
+        Walk(staging, "", PhotoRules(store));
         ASSERT_TRUE(card_.Unmount(staging));
         ASSERT_GE(photos_.size(), 2u);
     }
 
     // Depth first in listing order, as the kiosk walks a medium, by its photo rules.
-    void Walk(const std::string& top, const std::string& folder)
+    void Walk(const std::string& top, const std::string& folder, const PhotoRules& rules)
     {
         for (const auto& entry : fs::directory_iterator(top + "/" + folder)) {
             std::string name = folder + entry.path().filename().string();
-            if (entry.is_directory()) {
-                Walk(top, name + "/");
-            } else if (entry.file_size() > 20000) {
-                std::string ext = name.substr(name.size() - 3);
-                for (char& c : ext)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (ext == "jpg" || ext == "peg" || ext == "png" || ext == "bmp" || ext == "tif")
-                    photos_.push_back(name);
-            }
+            if (entry.is_directory())
+                Walk(top, name + "/", rules);
+            else if (rules.IsPhoto(name, entry.file_size()))
+                photos_.push_back(name);
         }
     }
 
