@@ -82,7 +82,7 @@ inline std::vector<Placed> ReviewScreen()
 }
 inline std::vector<Placed> EndScreen() { return {{"TabSumm", 328, 464}}; }
 
-class Visit : public ::testing::Test {
+class CustomerVisit : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -57,19 +57,19 @@ bool HoldsInOrder(const std::string& text, const std::vector<std::string>& lines
     return true;
 }
 
-class VisitPrint : public Visit {
+class CustomerVisitPrint : public CustomerVisit {
 protected:
     void SetUp() override
     {
         if (::geteuid() != 0 || ::access(KIOSK_CUPS_SOCKET, F_OK) != 0)
             GTEST_SKIP() << "needs root and the KioskCups fixture's scheduler";
-        Visit::SetUp();
+        CustomerVisit::SetUp();
     }
     std::string PrinterPort() const override { return ""; }
     std::vector<std::string> KioskEnv() const override { return {"CUPS_SERVER=" KIOSK_CUPS_SOCKET}; }
 };
 
-TEST_F(VisitPrint, FinishingPrintsTheTicketOnTheFirstQueue)
+TEST_F(CustomerVisitPrint, FinishingPrintsTheTicketOnTheFirstQueue)
 {
     ASSERT_NO_FATAL_FAILURE(CardInAndClientNumber());
     Cell(0);

@@ -6,7 +6,7 @@
 namespace visit_test {
 namespace {
 
-TEST_F(Visit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
+TEST_F(CustomerVisit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
 {
     const std::string photoA = photos_[0], photoB = photos_[1];
     const std::string fileA1 = "10x15\\1_2_10x15" + Extension(photoA), fileB = "15x21\\2_1_15x21" + Extension(photoB);
