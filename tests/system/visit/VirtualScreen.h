@@ -1,0 +1,57 @@
+#pragma once
+// A 1024 x 768 Xvfb screen: real clicks through xdotool and screenshots through ImageMagick.
+#include "Process.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <cstdio>
+#include <string>
+
+class VirtualScreen {
+public:
+    // Starts the server on a free display; Display() is empty when it did not come up.
+    explicit VirtualScreen(const std::string& log)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        server_.Start({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "",
+                      {}, log, fds[1]);
+        ::close(fds[1]);
+        char number[16] = {};
+        ssize_t n = ::read(fds[0], number, sizeof number - 1);
+        ::close(fds[0]);
+        std::string text(number, n > 0 ? static_cast<std::size_t>(n) : 0);
+        text = text.substr(0, text.find('\n'));
+        if (!text.empty())
+            display_.append(":").append(text);
+    }
+
+    const std::string& Display() const { return display_; }
+    std::string Env() const { return "DISPLAY=" + display_; }
+
+    // A press and release at a screen position.
+    bool Click(int x, int y) const
+    {
+        return Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+
+    // The whole screen as it is now; saved to path as well when one is given.
+    QImage Shot(const std::string& path) const
+    {
+        if (!Run("import -window root 'png:" + path + "'"))
+            return {};
+        return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    }
+
+private:
+    bool Run(const std::string& command) const
+    {
+        std::string line = "DISPLAY=" + display_ + " " + command + " >/dev/null 2>&1";
+        return std::system(line.c_str()) == 0;
+    }
+
+    Process server_;
+    std::string display_;
+};

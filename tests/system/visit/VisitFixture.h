@@ -1,0 +1,317 @@
+#pragma once
+// The real kiosk for a customer visit: the executable from a kiosk folder laid out as the
+// demo's, a virtual screen, a real exFAT card for its drive root, clicks at the screen
+// positions of the design, and screenshots that find the skin's pictures where the design
+// puts them.
+#include "CardImage.h"
+#include "PhotoRules.h"
+#include "Process.h"
+#include "VirtualScreen.h"
+#include "core/Parametry.h"
+#include "support/TempDir.h"
+
+#include <QPoint>
+#include <chrono>
+#include <ctime>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace visit_test {
+
+inline const std::string Gap(10, ' ');
+constexpr int ScreenHeight = 768;
+constexpr int BrowserPanelTop = ScreenHeight - 153;
+constexpr int ReviewPanelTop = ScreenHeight - 169;
+
+// Where a picture stands on the screen, and the scale its box draws it at.
+struct Placed {
+    const char* Key;
+    int X, Y;
+    double Scale = 1.0;
+};
+
+struct SkinEntry {
+    QPoint Probe;
+    QColor Colour;
+};
+
+// The screens' pictures at their design places on a 1024 x 768 screen; the bottom panels of
+// the browser and the review follow the bottom edge.
+inline std::vector<Placed> ClientScreen() { return {{"NumKey", 368, 280}, {"TabOrder", 360, 168}}; }
+inline std::vector<Placed> BrowserScreen()
+{
+    return {{"TabSumm", 248, BrowserPanelTop + 32}, {"Right", 880, BrowserPanelTop + 32}};
+}
+inline Placed BasketButton() { return {"MyAlbum", 8, BrowserPanelTop + 32}; }
+inline Placed PreviousPage() { return {"Left", 776, BrowserPanelTop + 32}; }
+inline std::vector<Placed> EditorScreen()
+{
+    return {{"NumKey", 696, 104, 257.0 / 265.0}, {"TabCount", 688, 0}, {"TabSumm", 688, 440}, {"TabFormat", 688, 536},
+            {"Cancel", 856, 656}, {"10x15", 472, 648}, {"15x21", 472, 568}, {"20x30", 472, 488}, {"25x38", 472, 408}};
+}
+inline Placed Confirm() { return {"InAlbum", 640, 648}; }
+inline Placed ConfirmDelete() { return {"Delete", 640, 648}; }
+// Indicators of the formats from the bottom: 10x15, 15x21, 20x30, 25x38.
+inline std::vector<Placed> Checked(int chosen)
+{
+    std::vector<Placed> marks;
+    for (int k = 0; k < 4; ++k)
+        marks.push_back({k == chosen ? "CheckYes" : "CheckNo", 424, 672 - 80 * k});
+    return marks;
+}
+inline std::vector<Placed> With(std::vector<Placed> a, const std::vector<Placed>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+inline std::vector<Placed> ReviewScreen()
+{
+    return {{"Apply", 0, ReviewPanelTop + 48}, {"Finish", 192, ReviewPanelTop + 48}, {"TabSumm", 456, ReviewPanelTop + 48}};
+}
+inline std::vector<Placed> EndScreen() { return {{"TabSumm", 328, 464}}; }
+
+class CustomerVisit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string missing = CardImage::Missing(); !missing.empty())
+            GTEST_SKIP() << missing;
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (CardImage::Shell(std::string("command -v ") + tool) != 0)
+                GTEST_SKIP() << tool << " missing (scripts/setup.sh installs it)";
+        kiosk_ = dir_ / "kiosk";
+        root_ = dir_ / "card";
+        shots_ = dir_ / "shots";
+        fs::create_directories(root_);
+        fs::create_directories(shots_);
+        ASSERT_EQ(CardImage::Shell("bash '" DEMO_SOURCE_DIR "/layout.sh' '" + kiosk_ + "' --build '" BUILD_DIR
+                                   "' --card '" + root_ + "/' --printer '" + PrinterPort() + "'"),
+                  0);
+        ReadSkin();
+        MakePhotoCard();
+        screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb.log");
+        ASSERT_FALSE(screen_->Display().empty()) << "Xvfb did not start";
+        std::vector<std::string> env = {screen_->Env(), "LC_ALL=C.UTF-8"};
+        for (const std::string& e : KioskEnv())
+            env.push_back(e);
+        ASSERT_TRUE(kioskProcess_.Start({kiosk_ + "/kiosk"}, kiosk_, env, dir_ / "kiosk.log"));
+    }
+
+    // The printer port of the kiosk's Config.ini; empty prints on the first CUPS queue.
+    virtual std::string PrinterPort() const { return kiosk_ + "/printer/port"; }
+    // Environment the kiosk gets besides its display and locale.
+    virtual std::vector<std::string> KioskEnv() const { return {}; }
+
+    // The start page, neither the black of an empty screen nor the white of a form. A card
+    // that is in before the start screen is current is not offered to a customer.
+    ::testing::AssertionResult StartPage(const std::string& name, const std::vector<Placed>& absent)
+    {
+        return Screen(name, {}, absent, 30s, [](const QImage& shot) {
+            QColor corner = shot.pixelColor(4, 4);
+            int sum = corner.red() + corner.green() + corner.blue();
+            return sum > 60 && sum < 700;
+        });
+    }
+
+    // Card in, client number, the browser: the first steps of every visit.
+    void CardInAndClientNumber()
+    {
+        ASSERT_TRUE(StartPage("01-start", ClientScreen()));
+        // The start screen becomes current at the first media poll, 3000 ms after start-up.
+        std::this_thread::sleep_for(3500ms);
+        ASSERT_TRUE(card_.Mount(root_));
+        ASSERT_TRUE(Screen("02-client-number", ClientScreen()));
+        for (char d : Client)
+            ClientDigit(d);
+        ClientKey(2, 0);
+        ASSERT_TRUE(Screen("03-photos", BrowserScreen(), {PreviousPage(), BasketButton()}));
+    }
+
+    void TearDown() override
+    {
+        kioskProcess_.Stop();
+        if (HasFailure()) {
+            // The temporary folder goes away: keep what shows the failure in the build tree.
+            std::string kept = BUILD_DIR "/visit-test-failure";
+            std::error_code ec;
+            fs::remove_all(kept, ec);
+            fs::create_directories(kept, ec);
+            fs::copy(shots_, kept, ec);
+            fs::copy_file(dir_ / "kiosk.log", kept + "/kiosk.log", ec);
+            std::fprintf(stderr, "visit test: screenshots and the kiosk's output are in %s\n", kept.c_str());
+        }
+    }
+
+    // The sample card on an exFAT image; the catalogue order is the card's listing order.
+    void MakePhotoCard()
+    {
+        std::string staging = dir_ / "staging";
+        fs::create_directories(staging);
+        ASSERT_TRUE(card_.Make(dir_ / "card.img", 96LL << 20));
+        ASSERT_TRUE(card_.Mount(staging));
+        ASSERT_EQ(CardImage::Shell("'" BUILD_DIR "/demo/kiosk_samplecard' '" + staging + "'"), 0);
+        // The driver lists what it has just written in its own order: list a fresh mount.
+        ASSERT_TRUE(card_.Unmount(staging));
+        ASSERT_TRUE(card_.Mount(staging));
+        TParametry store(kiosk_ + "/Config.ini");
+        Walk(staging, "", PhotoRules(store));
+        ASSERT_TRUE(card_.Unmount(staging));
+        ASSERT_GE(photos_.size(), 2u);
+    }
+
+    // Depth first in listing order, as the kiosk walks a medium, by its photo rules.
+    void Walk(const std::string& top, const std::string& folder, const PhotoRules& rules)
+    {
+        for (const auto& entry : fs::directory_iterator(top + "/" + folder)) {
+            std::string name = folder + entry.path().filename().string();
+            if (entry.is_directory())
+                Walk(top, name + "/", rules);
+            else if (rules.IsPhoto(name, entry.file_size()))
+                photos_.push_back(name);
+        }
+    }
+
+    void ReadSkin()
+    {
+        TParametry store(kiosk_ + "/Config.ini");
+        std::map<std::string, SkinEntry> byFile;
+        std::ifstream manifest(kiosk_ + "/Images/skin.txt");
+        std::string file, colour;
+        int w, h, x, y;
+        while (manifest >> file >> w >> h >> x >> y >> colour)
+            byFile[file] = {QPoint(x, y), QColor(QString::fromStdString("#" + colour))};
+        for (const char* key : {"NumKey", "TabOrder", "Right", "Left", "MyAlbum", "TabSumm", "InAlbum", "Delete",
+                                "Cancel", "TabCount", "TabFormat", "10x15", "15x21", "20x30", "25x38", "CheckYes",
+                                "CheckNo", "Apply", "Finish"})
+            skin_[key] = byFile[store.Lookup(std::string("[Image][") + key + "]", false)];
+    }
+
+    // The picture's probe pixel on the screenshot has the picture's colour there.
+    bool Shows(const QImage& shot, const Placed& at) const
+    {
+        const SkinEntry& entry = skin_.at(at.Key);
+        QPoint p(at.X + int(entry.Probe.x() * at.Scale), at.Y + int(entry.Probe.y() * at.Scale));
+        if (shot.isNull() || !shot.rect().contains(p))
+            return false;
+        QColor seen = shot.pixelColor(p);
+        auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
+        return near(seen.red(), entry.Colour.red()) && near(seen.green(), entry.Colour.green()) &&
+               near(seen.blue(), entry.Colour.blue());
+    }
+
+    // Takes screenshots until every picture listed shows and none of the absent ones does;
+    // the last one is kept under the step's name.
+    ::testing::AssertionResult Screen(const std::string& name, const std::vector<Placed>& shown,
+                                      const std::vector<Placed>& absent = {}, std::chrono::milliseconds limit = 15s,
+                                      const std::function<bool(const QImage&)>& also = {})
+    {
+        auto end = std::chrono::steady_clock::now() + limit;
+        std::string path = shots_ + "/" + name + ".png";
+        for (;;) {
+            QImage shot = screen_->Shot(path);
+            std::string wrong;
+            for (const Placed& p : shown)
+                if (!Shows(shot, p))
+                    wrong += std::string(" ") + p.Key + " missing at " + std::to_string(p.X) + "," + std::to_string(p.Y);
+            for (const Placed& p : absent)
+                if (Shows(shot, p))
+                    wrong += std::string(" ") + p.Key + " shown at " + std::to_string(p.X) + "," + std::to_string(p.Y);
+            if (also && !also(shot))
+                wrong += " not the expected screen";
+            if (wrong.empty())
+                return ::testing::AssertionSuccess();
+            if (!kioskProcess_.Running())
+                return ::testing::AssertionFailure() << name << ": the kiosk has ended";
+            if (std::chrono::steady_clock::now() >= end)
+                return ::testing::AssertionFailure() << name << ":" << wrong << " (see " << path << ")";
+            std::this_thread::sleep_for(150ms);
+        }
+    }
+
+    void Click(int x, int y)
+    {
+        ASSERT_TRUE(screen_->Click(x, y));
+        std::this_thread::sleep_for(300ms);
+    }
+    // A key of the client number keypad at (368, 280): 88 x 86 cells, rows from the bottom.
+    void ClientKey(int column, int row) { Click(368 + 88 * column + 44, 280 + 345 - 86 * row - 43); }
+    void ClientDigit(char d) { d == '0' ? ClientKey(1, 0) : ClientKey((d - '1') % 3, (d - '1') / 3 + 1); }
+    // A key of the editor's keypad at (696, 104): 85 x 84 cells.
+    void EditorKey(int column, int row) { Click(696 + 85 * column + 42, 104 + 337 - 84 * row - 42); }
+    void EditorDigit(char d) { d == '0' ? EditorKey(1, 0) : EditorKey((d - '1') % 3, (d - '1') / 3 + 1); }
+    void EditorClear() { EditorKey(0, 0); }
+    // Thumbnail k of the top row of the browser or the review: 180 x 120 cells 190 apart.
+    void Cell(int k) { Click(10 + 190 * k + 90, 10 + 60); }
+
+    std::string Order() const { return dir_.Path() + "/kiosk/Orders/" + Client; }
+    std::string OrderTxt() const { return TempDir::Read(Order() + "/Order.txt"); }
+    std::string Card(const std::string& photo) const { return TempDir::Read(root_ + "/" + photo); }
+    std::string Copy(const std::string& name) const { return TempDir::Read(Order() + "/" + name); }
+    // The photo copy in the order folder is the card's file, byte for byte.
+    ::testing::AssertionResult SameBytes(const std::string& copy, const std::string& photo) const
+    {
+        std::string a = Copy(copy), b = Card(photo);
+        if (!b.empty() && a == b)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << copy << " (" << a.size() << " bytes) is not " << photo << " ("
+                                             << b.size() << " bytes)";
+    }
+    static std::string Item(const std::string& file, int copies, const std::string& format, const std::string& sum)
+    {
+        return file + Gap + std::to_string(copies) + Gap + format + Gap + sum + "\r\n";
+    }
+    static std::string Extension(const std::string& photo) { return photo.substr(photo.rfind('.')); }
+
+    // The ticket template filled with this order's values; the time is matched, not known.
+    ::testing::AssertionResult TicketMatches(const std::string& ticket, const std::map<std::string, std::string>& values)
+    {
+        std::string expected = TempDir::Read(kiosk_ + "/ticket.txt");
+        for (const auto& [key, value] : values)
+            for (std::size_t p; (p = expected.find("#" + key + "#")) != std::string::npos;)
+                expected.replace(p, key.size() + 2, value);
+        std::size_t at = expected.find("#Time#");
+        if (at == std::string::npos)
+            return ::testing::AssertionFailure() << "template without #Time#";
+        std::string before = expected.substr(0, at), after = expected.substr(at + 6);
+        std::string middle = ticket.size() >= before.size() + after.size()
+                                 ? ticket.substr(before.size(), ticket.size() - before.size() - after.size())
+                                 : std::string();
+        if (ticket.rfind(before, 0) != 0 || !ticket.ends_with(after) ||
+            !std::regex_match(middle, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+            return ::testing::AssertionFailure() << "ticket differs:\n" << ticket << "\nexpected (time left open):\n"
+                                                 << expected;
+        return ::testing::AssertionSuccess();
+    }
+
+    static std::string Today()
+    {
+        std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        char text[32];
+        return std::string(text, std::strftime(text, sizeof text, "%m/%d/%y", &local));
+    }
+
+    static inline const std::string Client = "2712";
+    TempDir dir_;
+    std::string kiosk_, root_, shots_;
+    std::vector<std::string> photos_;
+    std::map<std::string, SkinEntry> skin_;
+    CardImage card_;
+    std::unique_ptr<VirtualScreen> screen_;
+    Process kioskProcess_;
+};
+
+} // namespace visit_test
