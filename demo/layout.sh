@@ -32,9 +32,6 @@ done
 
 mkdir -p "$kiosk"
 kiosk=$(cd "$kiosk" && pwd)
-case "$kiosk" in
-  *[[:space:]]*) echo "layout: the kiosk folder must not contain blanks: order lines are split at blanks" >&2; exit 1 ;;
-esac
 mkdir -p "$kiosk/Images" "$kiosk/pages" "$kiosk/Orders" "$kiosk/card" "$kiosk/printer"
 
 # A configured value holds at most 50 characters; a long absolute folder falls back to a path
