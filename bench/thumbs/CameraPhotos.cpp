@@ -14,14 +14,14 @@ namespace {
 
 // Smooth light across the frame, sensor-like noise on every pixel, then shapes: JPEG
 // has to work as hard as on a real photo, unlike on flat colour.
-QImage Scene(int seed, QSize size)
+QImage Scene(int variant, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     const int w = size.width(), h = size.height();
-    std::uint32_t noise = 2463534242u + std::uint32_t(seed) * 7919u;
+    std::uint32_t noise = 2463534242u + std::uint32_t(variant) * 7919u;
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        double wave = 40.0 * std::sin(y * 0.004 + seed);
+        double wave = 40.0 * std::sin(y * 0.004 + variant);
         for (int x = 0; x < w; ++x) {
             noise ^= noise << 13;
             noise ^= noise >> 17;
@@ -29,11 +29,11 @@ QImage Scene(int seed, QSize size)
             int grain = int(noise % 33) - 16;
             int r = 60 + 150 * x / w + int(wave) + grain;
             int g = 40 + 170 * y / h + grain;
-            int b = 90 + int(60.0 * std::sin((x + y) * 0.002 + seed)) + grain;
+            int b = 90 + int(60.0 * std::sin((x + y) * 0.002 + variant)) + grain;
             line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
         }
     }
-    QRandomGenerator dice{quint32(seed)};
+    QRandomGenerator dice{quint32(variant)};
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 60; ++i) {
@@ -54,9 +54,9 @@ QImage Scene(int seed, QSize size)
 
 } // namespace
 
-void CameraPhotos::Make(const QString& file, int seed, QSize size, QSize thumbnail)
+void CameraPhotos::Make(const QString& file, int variant, QSize size, QSize thumbnail)
 {
-    QByteArray bytes = CameraJpeg::Make(Scene(seed, size), 1, thumbnail, 90);
+    QByteArray bytes = CameraJpeg::Make(Scene(variant, size), 1, thumbnail, 90);
     QFile out(file + ".part");
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()) {
         out.close();

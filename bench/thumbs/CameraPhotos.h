@@ -9,5 +9,5 @@ public:
     static QStringList Ensure(const QString& folder, int count, QSize size, QSize thumbnail);
 
 private:
-    static void Make(const QString& file, int seed, QSize size, QSize thumbnail);
+    static void Make(const QString& file, int variant, QSize size, QSize thumbnail);
 };

@@ -8,21 +8,21 @@
 #include <QRandomGenerator>
 #include <cmath>
 
-QImage PhotoPainter::Paint(QSize size, int seed, const QString& caption) const
+QImage PhotoPainter::Paint(QSize size, int variant, const QString& caption) const
 {
     QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(static_cast<quint32>(seed));
+    QRandomGenerator random(static_cast<quint32>(variant));
     qreal horizon = size.height() * (0.45 + random.bounded(0.25));
-    Sky(image, seed, horizon);
-    Hills(image, seed, horizon);
-    Grain(image, seed);
+    Sky(image, variant, horizon);
+    Hills(image, variant, horizon);
+    Grain(image, variant);
     Caption(image, caption);
     return image;
 }
 
-void PhotoPainter::Sky(QImage& image, int seed, qreal horizon) const
+void PhotoPainter::Sky(QImage& image, int variant, qreal horizon) const
 {
-    QRandomGenerator random(static_cast<quint32>(seed) * 7919u + 1u);
+    QRandomGenerator random(static_cast<quint32>(variant) * 7919u + 1u);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     // Daylight blues most of the time, now and then an evening sky.
@@ -57,9 +57,9 @@ void PhotoPainter::Sky(QImage& image, int seed, qreal horizon) const
     }
 }
 
-void PhotoPainter::Hills(QImage& image, int seed, qreal horizon) const
+void PhotoPainter::Hills(QImage& image, int variant, qreal horizon) const
 {
-    QRandomGenerator random(static_cast<quint32>(seed) * 104729u + 3u);
+    QRandomGenerator random(static_cast<quint32>(variant) * 104729u + 3u);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     qreal w = image.width(), h = image.height();
@@ -117,10 +117,10 @@ void PhotoPainter::Caption(QImage& image, const QString& caption) const
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, caption);
 }
 
-void PhotoPainter::Grain(QImage& image, int seed) const
+void PhotoPainter::Grain(QImage& image, int variant) const
 {
     // Sensor-like grain: it makes the files as large as real photos of their size.
-    quint32 state = static_cast<quint32>(seed) * 2654435761u + 1u;
+    quint32 state = static_cast<quint32>(variant) * 2654435761u + 1u;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {

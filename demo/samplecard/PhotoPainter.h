@@ -6,12 +6,12 @@
 
 class PhotoPainter {
 public:
-    // A picture of the given size; the same seed always paints the same scene.
-    QImage Paint(QSize size, int seed, const QString& caption) const;
+    // A picture of the given size; the same variant always paints the same scene.
+    QImage Paint(QSize size, int variant, const QString& caption) const;
 
 private:
-    void Sky(QImage& image, int seed, qreal horizon) const;
-    void Hills(QImage& image, int seed, qreal horizon) const;
+    void Sky(QImage& image, int variant, qreal horizon) const;
+    void Hills(QImage& image, int variant, qreal horizon) const;
     void Caption(QImage& image, const QString& caption) const;
-    void Grain(QImage& image, int seed) const;
+    void Grain(QImage& image, int variant) const;
 };

@@ -37,9 +37,9 @@ void ExpectWholeOrderFile(const std::string& bytes)
 }
 
 // The child's work: add, change and remove items until it is killed (or gives up).
-[[noreturn]] void WorkUntilKilled(TKorzina basket, std::int32_t firstNumber, unsigned seed)
+[[noreturn]] void WorkUntilKilled(TKorzina basket, std::int32_t firstNumber, unsigned variant)
 {
-    std::mt19937 random(seed);
+    std::mt19937 random(variant);
     basket.NextItemNumber = firstNumber;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     try {
