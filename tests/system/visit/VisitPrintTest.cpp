@@ -1,37 +1,12 @@
 // A visit on a kiosk whose Config.ini names no printer port: finishing the order prints the
 // ticket on the first CUPS queue. The KioskCups fixture provides a private scheduler whose one
 // queue makes a PDF and sends it to a loopback port, where the test takes it.
-#include "LoopbackPrinter.h"
+#include "support/PrintedJob.h"
 #include "VisitFixture.h"
 #include "platform/Text.h"
 
 namespace visit_test {
 namespace {
-
-// Runs of blanks count as one: the placement of text in the PDF is the printer's.
-std::string Squeezed(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        bool blank = c == ' ' || c == '\t' || c == '\f';
-        if (blank && (out.empty() || out.back() == ' ' || out.back() == '\n'))
-            continue;
-        out += blank ? ' ' : c;
-    }
-    return out;
-}
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // The text of the PDF in a job (the generic PDF driver wraps it in printer commands).
 std::string PdfText(const std::string& job)
@@ -41,7 +16,7 @@ std::string PdfText(const std::string& job)
         return {};
     TempDir dir;
     std::string pdf = dir.Write("job.pdf", job.substr(start));
-    return Squeezed(Output("pdftotext -layout '" + pdf + "' - 2>&1"));
+    return Squeezed(CommandOutput("pdftotext -layout '" + pdf + "' - 2>&1"));
 }
 
 bool HoldsInOrder(const std::string& text, const std::vector<std::string>& lines)

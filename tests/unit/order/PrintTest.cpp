@@ -3,91 +3,15 @@
 #include "TicketFixture.h"
 
 #include "platform/Printer.h"
+#include "support/PrintedJob.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <cstdio>
-#include <netinet/in.h>
-#include <poll.h>
 #include <random>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 const std::string Queue = "KioskPDF";
-
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-// Runs of blanks count as one: the layout of the text in the PDF is the printer's.
-std::string Squeezed(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\t' || c == '\f';
-        if (blank && (out.empty() || out.back() == ' ' || out.back() == '\n'))
-            continue;
-        out += blank ? ' ' : c;
-    }
-    return out;
-}
-
-// A network printer on the loopback port the fixture's queue sends to (AppSocket): it
-// takes one job and keeps its bytes.
-class LoopbackPrinter {
-public:
-    LoopbackPrinter()
-    {
-        Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int yes = 1;
-        ::setsockopt(Listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(KIOSK_PRINTER_PORT);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        Ready = ::bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                ::listen(Listener, 1) == 0;
-    }
-    ~LoopbackPrinter() { ::close(Listener); }
-    LoopbackPrinter(const LoopbackPrinter&) = delete;
-    LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;
-
-    // The bytes of the next job, "" when none comes within a minute.
-    std::string TakeJob()
-    {
-        pollfd p{Listener, POLLIN, 0};
-        if (::poll(&p, 1, 60000) <= 0)
-            return "";
-        int job = ::accept(Listener, nullptr, nullptr);
-        std::string bytes;
-        char buffer[65536];
-        for (;;) {
-            pollfd in{job, POLLIN, 0};
-            if (::poll(&in, 1, 60000) <= 0)
-                break;
-            ssize_t n = ::read(job, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(job);
-        return bytes;
-    }
-
-    int Listener = -1;
-    bool Ready = false;
-};
 
 class PrintTest : public TicketFixture {
 protected:
@@ -122,8 +46,8 @@ TEST_F(PrintTest, TicketWithEveryPlaceholderIsPrintedLineByLine)
     Template({"Фотокиоск «Орванта»", "Заказ № #Order#", "Дата #Date# время #Time#", "10x15: #10x15# шт. = #10x15Summ#",
               "15x21: #15x21# шт. = #15x21Summ#", "20x30: #20x30# шт. = #20x30Summ#",
               "25x38: #25x38# шт. = #25x38Summ#", "Всего копий: #Count#", "Итого: #Summ# руб.", "Спасибо!"});
-    LoopbackPrinter printer;
-    ASSERT_TRUE(printer.Ready) << "port " << KIOSK_PRINTER_PORT << " is taken";
+    LoopbackPrinter printer(KIOSK_PRINTER_PORT);
+    ASSERT_TRUE(printer.Ready()) << "port " << KIOSK_PRINTER_PORT << " is taken";
     Basket.FinishOrder();
 
     const std::vector<std::string> ticket = Ticket();
@@ -131,11 +55,11 @@ TEST_F(PrintTest, TicketWithEveryPlaceholderIsPrintedLineByLine)
     EXPECT_EQ(ticket[1], "Заказ № " + std::to_string(client));
     EXPECT_EQ(ticket[8], "Итого: 123.5 руб.");
     // The generic PDF driver wraps the document in PJL, as for a real network printer.
-    const std::string job = printer.TakeJob();
+    const std::string job = printer.TakeJob(60000);
     const std::size_t start = job.find("%PDF-");
     ASSERT_NE(start, std::string::npos) << "the printer got no PDF job";
     const std::string pdf = dir_.Write("job.pdf", job.substr(start));
-    const std::string text = Squeezed(RunCommand("pdftotext -layout '" + pdf + "' - 2>&1"));
+    const std::string text = Squeezed(CommandOutput("pdftotext -layout '" + pdf + "' - 2>&1"));
     std::size_t at = 0;
     for (const auto& line : ticket) {
         const std::size_t found = text.find(Squeezed(line), at);

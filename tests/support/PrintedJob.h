@@ -1,13 +1,16 @@
 #pragma once
-// A network printer on a loopback port, as a CUPS queue with the socket backend reaches it:
-// it takes one job and keeps its bytes.
+// What a CUPS queue prints, as the tests see it: a network printer on a loopback port, and
+// the text of a printed PDF.
 #include <arpa/inet.h>
+#include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
+// A network printer on a loopback port, as a CUPS queue with the socket backend reaches it:
+// it takes one job and keeps its bytes.
 class LoopbackPrinter {
 public:
     explicit LoopbackPrinter(int port)
@@ -54,3 +57,29 @@ private:
     int listener_ = -1;
     bool ready_ = false;
 };
+
+// What a shell command prints on its standard output.
+inline std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// Runs of blanks count as one: the placement of text in a PDF is the printer's.
+inline std::string Squeezed(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\t' || c == '\f';
+        if (blank && (out.empty() || out.back() == ' ' || out.back() == '\n'))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
+}
