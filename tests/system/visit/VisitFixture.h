@@ -3,7 +3,7 @@
 // demo's, a virtual screen, a real exFAT card for its drive root, clicks at the screen
 // positions of the design, and screenshots that find the skin's pictures where the design
 // puts them.
-#include "CardImage.h"
+#include "support/CardImage.h"
 #include "PhotoRules.h"
 #include "Process.h"
 #include "VirtualScreen.h"

@@ -30,6 +30,11 @@ public:
     {
         if (::geteuid() != 0)
             return "needs root for loop devices and mounts";
+        // The tools live in sbin, which a non-login root shell may leave off its PATH.
+        const char* path = std::getenv("PATH");
+        std::string search = path ? path : "/usr/bin:/bin";
+        if (search.find("/usr/sbin") == std::string::npos)
+            ::setenv("PATH", (search + ":/usr/sbin:/sbin").c_str(), 1);
         for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup"})
             if (Shell(std::string("command -v ") + tool) != 0)
                 return std::string(tool) + " missing (scripts/setup.sh installs it)";
@@ -92,7 +97,7 @@ public:
         if (firstLine)
             *firstLine = output.substr(0, output.find('\n'));
         if (status != 0 && command.rfind("command -v", 0) != 0)
-            std::fprintf(stderr, "visit test: %s: %s", command.c_str(), output.c_str());
+            std::fprintf(stderr, "card image: %s: %s", command.c_str(), output.c_str());
         return status;
     }
 
