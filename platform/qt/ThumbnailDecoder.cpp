@@ -1,10 +1,10 @@
 #include "platform/qt/ThumbnailDecoder.h"
 
 #include "platform/JpegMarkers.h"
+#include "platform/qt/PictureImpl.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QSemaphore>
 #include <QTransform>
@@ -223,23 +223,16 @@ QImage ThumbnailDecoder::Decode(const QString& file, QSize cell, Source* source,
 
 QSize ThumbnailDecoder::FitSize(QSize picture, QSize cell)
 {
-    qint64 w = picture.width(), h = picture.height();
-    qint64 cw = qMax(1, cell.width()), ch = qMax(1, cell.height());
-    if (w <= 0 || h <= 0 || (w <= cw && h <= ch))
+    if (picture.width() <= 0 || picture.height() <= 0)
         return picture;
-    // As the box draws it: the side that overflows more takes the cell's length, the
-    // other one follows the aspect ratio, truncated.
-    if (w * ch > h * cw)
-        return QSize(int(cw), int(qMax<qint64>(1, h * cw / w)));
-    return QSize(int(qMax<qint64>(1, w * ch / h)), int(ch));
+    // The size the cell's proportional box draws the picture at, never thinner than a pixel.
+    const QSize box(qMax(1, cell.width()), qMax(1, cell.height()));
+    return PictureDestRect(picture, box, true, false).size().expandedTo(QSize(1, 1));
 }
 
 QByteArray ThumbnailDecoder::FormatOf(const QString& file)
 {
-    QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
-    if (suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix))
-        return {};
-    return suffix;
+    return PictureFormatFor(file.toStdString());
 }
 
 QImage ThumbnailDecoder::Orient(QImage image, int orientation)
