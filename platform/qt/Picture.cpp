@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/qt/PictureImpl.h"
 
 #include <QBuffer>
@@ -40,14 +41,6 @@ QImage KeyOutBottomLeft(QImage image)
     return image;
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension)
@@ -57,7 +50,7 @@ QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension)
         ext.erase(0, 1);
     if (Extension)
         *Extension = ext;
-    const QByteArray format = QByteArray::fromStdString(Lower(ext));
+    const QByteArray format = QByteArray::fromStdString(AnsiLowerCase(ext));
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         return {};
     return format;
