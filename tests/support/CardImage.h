@@ -2,8 +2,9 @@
 // A memory card as the kiosk meets it: an exFAT image on a loop device, mounted through FUSE
 // at a folder and unmounted again. Needs root; as root it makes the device nodes a container
 // may lack.
+#include "support/Command.h"
+
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,14 +87,8 @@ public:
     // Runs a command line; its first output line goes to firstLine when asked for.
     static int Shell(const std::string& command, std::string* firstLine = nullptr)
     {
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (!pipe)
-            return -1;
-        std::array<char, 512> line {};
         std::string output;
-        while (std::fgets(line.data(), line.size(), pipe))
-            output += line.data();
-        int status = ::pclose(pipe);
+        const int status = RunCommand(command, output);
         if (firstLine)
             *firstLine = output.substr(0, output.find('\n'));
         if (status != 0 && command.rfind("command -v", 0) != 0)

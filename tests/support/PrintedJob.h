@@ -1,8 +1,9 @@
 #pragma once
 // What a CUPS queue prints, as the tests see it: a network printer on a loopback port, and
 // the text of a printed PDF.
+#include "support/Command.h"
+
 #include <arpa/inet.h>
-#include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -57,19 +58,6 @@ private:
     int listener_ = -1;
     bool ready_ = false;
 };
-
-// What a shell command prints on its standard output.
-inline std::string CommandOutput(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // Runs of blanks count as one: the placement of text in a PDF is the printer's.
 inline std::string Squeezed(const std::string& text)

@@ -5,6 +5,7 @@
 #include "core/Parametry.h"
 #include "platform/Convert.h"
 #include "platform/Text.h"
+#include "support/Command.h"
 #include "support/TempDir.h"
 
 #include <QColor>
@@ -22,16 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "" when the command line succeeds, else what it wrote and its status.
 std::string Shell(const std::string& command)
 {
     std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return "cannot run " + command;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    int status = ::pclose(pipe);
+    const int status = RunCommand(command, output);
     return status == 0 ? std::string() : output + " (status " + std::to_string(status) + ")";
 }
 
