@@ -3,7 +3,19 @@
 // window at the terminal's size.
 #include "platform/Application.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+
+// Ends the application once the tests are done, while the process still runs: the web engine
+// must shut down with the toolkit, not in the static destructors after main, where it races
+// with its own threads.
+class OffscreenApplicationEnd : public ::testing::Environment {
+public:
+    void TearDown() override { delete Application; }
+};
+inline const bool OffscreenApplicationEnds =
+    (::testing::AddGlobalTestEnvironment(new OffscreenApplicationEnd), true);
 
 inline void StartOffscreenApplication(bool showWindow)
 {
