@@ -8,7 +8,7 @@
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "cups fixture: not root, printing tests skip"; exit 0; }
 
-top=/run/kiosk-cups
+top=${KIOSK_CUPS:-/run/kiosk-cups}
 queue=KioskPDF
 port=${KIOSK_PRINTER_PORT:-39100}
 
