@@ -117,4 +117,12 @@ std::string TOrvanta::AddToBasket(std::int32_t Count, const std::string& Format)
     return Korzina->AddItem(photo, Count, Format, price);
 }
 
+std::string TOrvanta::AddToBasket(std::int32_t Count, const std::string& Format,
+                                  const std::function<void(const std::string& Path)>& StoreCopy)
+{
+    const float price = static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
+    const std::string photo = PhotoFile(CurrentPhoto);
+    return Korzina->AddItem(photo, Count, Format, price, StoreCopy);
+}
+
 float TOrvanta::BasketTotal() { return Korzina->Total(); }

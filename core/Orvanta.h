@@ -2,6 +2,7 @@
 // The controller: hands the settings to the media catalogue and the basket, polls the
 // media, switches the screens by name, and offers the screens their small services.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TTimer;
@@ -25,6 +26,9 @@ public:
     std::string PhotoFile(std::int32_t Index);
     // Puts the current photo into the basket; returns the path for its copy.
     std::string AddToBasket(std::int32_t Count, const std::string& Format);
+    // The same, with StoreCopy writing the copy at its path before the basket line is saved.
+    std::string AddToBasket(std::int32_t Count, const std::string& Format,
+                            const std::function<void(const std::string& Path)>& StoreCopy);
     // The basket total for display.
     float BasketTotal();
 
