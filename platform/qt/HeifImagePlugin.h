@@ -1,0 +1,7 @@
+#pragma once
+// Makes HEIF, HEIC and AVIF pictures one more format of the toolkit's image readers (keys
+// heic, heif, hif, avif), so that every place that picks a decoder by extension (pictures,
+// thumbnails) reads them like any installed format.
+
+// Registers the format with the toolkit; safe to call any number of times from any thread.
+void RegisterHeifImages();
