@@ -3,6 +3,8 @@
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
+#include "platform/Paths.h"
+#include "platform/Picture.h"
 #include "platform/Timer.h"
 #include "screens/Client.h"
 #include "screens/Edit.h"
@@ -38,6 +40,7 @@ TOrvanta::TOrvanta()
     Disk->SetOption("FileMinSize", IntToStr(StrToInt(ReadParam("Disk", "FileMinSize", false))));
     Korzina->SetOption("flDir", ReadParam("Orvanta", "flDir", false));
     Korzina->SetOption("Ticket", ReadParam("Orvanta", "Ticket", false));
+    HeifToJpeg = ReadParam("Orvanta", "HeifToJpeg", false) == "Yes";
     FTimer = new TTimer();
     FTimer->SetInterval(PollInterval);
     FTimer->OnTimer = [this] { PollTimer(); };
@@ -114,7 +117,13 @@ std::string TOrvanta::AddToBasket(std::int32_t Count, const std::string& Format)
 {
     const float price = static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
     const std::string photo = PhotoFile(CurrentPhoto);
-    return Korzina->AddItem(photo, Count, Format, price);
+    if (!CopiesAsJpeg(photo))
+        return Korzina->AddItem(photo, Count, Format, price);
+    // The item's name takes the ending of the file that will be written.
+    const std::string asJpeg = photo.substr(0, photo.size() - ExtractFileExt(photo).size()) + ".jpg";
+    return Korzina->AddItem(asJpeg, Count, Format, price);
 }
+
+bool TOrvanta::CopiesAsJpeg(const std::string& Photo) const { return HeifToJpeg && TPicture::IsHeif(Photo); }
 
 float TOrvanta::BasketTotal() { return Korzina->Total(); }

@@ -27,10 +27,14 @@ public:
     std::string AddToBasket(std::int32_t Count, const std::string& Format);
     // The basket total for display.
     float BasketTotal();
+    // True when the copy of Photo goes to the order folder as a JPEG: a HEIF photo while
+    // [Orvanta] HeifToJpeg is "Yes", for printing workflows that read JPEG only.
+    bool CopiesAsJpeg(const std::string& Photo) const;
 
     TTimer* FTimer = nullptr;
     std::string CurrentScreen;
     std::int32_t CurrentPhoto = 0;
+    bool HeifToJpeg = false;
 };
 
 // The one controller of the program.

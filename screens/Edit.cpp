@@ -183,7 +183,7 @@ void TForm2::AddPhotoToBasket(std::int32_t Count)
 {
     const std::string copy = Orvanta->AddToBasket(Count, PrintFormat);
     try {
-        Image1.Picture().SaveToFile(copy);
+        SaveCopy(copy);
     } catch (const std::exception& saveError) {
         // The basket must never list a photo that is not in the order folder.
         try {
@@ -194,6 +194,14 @@ void TForm2::AddPhotoToBasket(std::int32_t Count)
         }
         throw;
     }
+}
+
+void TForm2::SaveCopy(const std::string& Copy)
+{
+    if (Orvanta->CopiesAsJpeg(Image1.Picture().FileName()))
+        Image1.Picture().SaveAsJpeg(Copy);
+    else
+        Image1.Picture().SaveToFile(Copy);
 }
 
 void TForm2::Image5Click() { Hide(); }

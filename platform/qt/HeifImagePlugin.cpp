@@ -79,7 +79,7 @@ class HeifImagePlugin : public QImageIOPlugin {
 public:
     Capabilities capabilities(QIODevice* device, const QByteArray& format) const override
     {
-        if (format == "heic" || format == "heif" || format == "hif" || format == "avif")
+        if (IsHeifFormat(format))
             return CanRead;
         if (!format.isEmpty() || !device || !device->isReadable())
             return {};
@@ -97,6 +97,11 @@ public:
 
 // Defined by the meta-object compiler for a static plugin.
 extern const QStaticPlugin qt_static_plugin_HeifImagePlugin();
+
+bool IsHeifFormat(const QByteArray& format)
+{
+    return format == "heic" || format == "heif" || format == "hif" || format == "avif";
+}
 
 void RegisterHeifImages()
 {
