@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 using Codec = HeifWriter::Codec;
 
@@ -71,6 +72,11 @@ struct OrientationCase {
     Codec Compression;
     int Tag;
 };
+
+void PrintTo(const OrientationCase& c, std::ostream* out)
+{
+    *out << ExtensionOf(c.Compression) << " tag " << c.Tag;
+}
 
 class Orientation : public HeifPictures, public testing::WithParamInterface<OrientationCase> {};
 
@@ -167,6 +173,8 @@ struct ThumbnailCase {
     char Shown; // 'G' the green thumbnail, 'R' the red photo itself
 };
 
+void PrintTo(const ThumbnailCase& c, std::ostream* out) { *out << c.Name; }
+
 class EmbeddedThumbnail : public HeifPictures, public testing::WithParamInterface<ThumbnailCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Cells, EmbeddedThumbnail,
@@ -199,6 +207,8 @@ struct BrokenCase {
     const char* Name;
     std::function<std::string()> Bytes;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.Name; }
 
 class BrokenFile : public HeifPictures, public testing::WithParamInterface<BrokenCase> {};
 
@@ -293,6 +303,8 @@ struct NameCase {
     const char* File;
     bool Heif;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.Name; }
 
 class HeifName : public testing::TestWithParam<NameCase> {};
 
