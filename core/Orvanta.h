@@ -31,10 +31,16 @@ public:
                             const std::function<void(const std::string& Path)>& StoreCopy);
     // The basket total for display.
     float BasketTotal();
+    // True when the copy of Photo goes to the order folder as a JPEG: a HEIF photo while
+    // [Orvanta] HeifToJpeg is "Yes", for printing workflows that read JPEG only.
+    bool CopiesAsJpeg(const std::string& Photo) const;
+    // The name the basket gives the copy of Photo.
+    std::string ItemPhoto(const std::string& Photo) const;
 
     TTimer* FTimer = nullptr;
     std::string CurrentScreen;
     std::int32_t CurrentPhoto = 0;
+    bool HeifToJpeg = false;
 };
 
 // The one controller of the program.

@@ -184,7 +184,15 @@ void TForm2::AddPhotoToBasket(std::int32_t Count)
 {
     // The basket line is saved only once the copy is whole in the order folder, so the
     // basket never lists a photo that is not there, even across a power cut.
-    Orvanta->AddToBasket(Count, PrintFormat, [this](const std::string& copy) { Image1.Picture().SaveToFile(copy); });
+    Orvanta->AddToBasket(Count, PrintFormat, [this](const std::string& copy) { SaveCopy(copy); });
+}
+
+void TForm2::SaveCopy(const std::string& Copy)
+{
+    if (Orvanta->CopiesAsJpeg(Image1.Picture().FileName()))
+        Image1.Picture().SaveAsJpeg(Copy);
+    else
+        Image1.Picture().SaveToFile(Copy);
 }
 
 void TForm2::Image5Click() { Hide(); }
