@@ -42,6 +42,8 @@ private:
     bool MatchesSlot(std::string_view tail) const;
     void Enter(const std::string& folderPath, std::string_view name);
     void Unmount();
+    // Tells the operator's journal why a medium holding files gave no photo.
+    void ExplainEmptyCatalogue() const;
 
     std::array<std::string, SlotCount> Drives;
     std::array<std::string, SlotCount> Exts;
@@ -54,6 +56,8 @@ private:
     std::string Root;
     bool FExitKeyFound = false;
     std::int32_t RunningCount = 0;
+    // Every regular file the last top-level scan met, photo or not.
+    std::int64_t FilesSeen = 0;
     bool ResetPending = false;
 };
 

@@ -164,6 +164,30 @@ TEST_F(HeifSkin, PicturesStandUprightWhenTurnedOrMirrored)
     }
 }
 
+// --- a phone's card ------------------------------------------------------------------------------
+
+// Only HEIC files, and only their ending listed: the page shows every one of them.
+TEST_F(PhonePhotos, CardOfOnlyHeicFilesFillsThePage)
+{
+    Folder.Set("Disk", "Ext", {"eic"});
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int k = 1; k <= 3; ++k)
+        files.push_back({"DCIM/100APPLE/IMG_000" + std::to_string(k) + ".HEIC",
+                         HeifFiles::Photo(TestPictures::Quadrants(320, 240), Codec::Hevc, k == 2 ? 6 : 1)});
+    MakeCard(files);
+    UpToBrowserWithCard();
+    Form1->Timer1.Tick();
+
+    for (std::size_t k = 0; k < 3; ++k) {
+        const TImage& cell = *Form1->Grid.Cells[k];
+        EXPECT_EQ(Form1->Grid.Captions[k]->Caption(), "IMG_000" + std::to_string(k + 1) + ".HEIC");
+        ASSERT_TRUE(cell.Visible() && cell.Tag == 1) << k;
+        EXPECT_EQ(TestPictures::Corners(Painted(cell, InCell(cell, {320, 240}))), "RGBY") << k;
+    }
+    EXPECT_FALSE(Form1->Grid.Cells[3]->Visible());
+    EXPECT_EQ(Form1->Label6.Caption() + " of " + Form1->Label7.Caption(), "1 of 1");
+}
+
 // --- depth and damage -------------------------------------------------------------------------
 
 TEST_F(PhonePhotos, TenBitPhotoShowsItsColourAndDamagedOnesLeaveTheirCellsEmpty)
