@@ -164,6 +164,26 @@ TEST_F(HeifPictures, LargePhotoDecodesAtTheCellSize)
     EXPECT_EQ(TestPictures::Corners(cell), "RGBY");
 }
 
+// A file may hold more images than the photo (a burst, a depth map): the one marked primary
+// is the photo, wherever it is stored.
+TEST_F(HeifPictures, PrimaryImageIsShownNotTheFirstStored)
+{
+    HeifWriter::Picture heif;
+    heif.Other = Solid({64, 48}, Qt::green);
+    heif.Stored = Solid({96, 64}, Qt::red);
+    const std::string file = Write("burst.heic", HeifWriter::Encode(heif).toStdString());
+
+    const QImage cell = ThumbnailDecoder::Decode(Q(file), {48, 48});
+    ASSERT_EQ(cell.size(), QSize(48, 32));
+    EXPECT_EQ(TestPictures::Colour(cell.pixel(24, 16)), 'R');
+    TPicture picture;
+    picture.LoadFromFile(file);
+    EXPECT_EQ(picture.Width(), 96);
+    const QImage whole = QImageReader(Q(file)).read();
+    ASSERT_EQ(whole.size(), QSize(96, 64));
+    EXPECT_EQ(TestPictures::Colour(whole.pixel(48, 32)), 'R');
+}
+
 // --- the embedded thumbnail ---------------------------------------------------------------------
 
 struct ThumbnailCase {
