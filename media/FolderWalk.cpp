@@ -22,6 +22,7 @@ void TFolderWalk::Run(const std::string& folder)
     TFrame& root = Frames.back();
     root.Failed = !root.Dir.OpenPath(NativePath(folder));
     OpenCount += root.Dir.IsOpen();
+    StartIsMount = root.Dir.IsMountPoint();
     Visitor.FolderEntered(root.Dir);
     while (!Frames.empty())
         Step();
@@ -53,13 +54,18 @@ void TFolderWalk::Enter(const TDirEntry& entry)
     Path.append(entry.Name).push_back('\\');
     const std::size_t parentIndex = Frames.size() - 1;
     child.Failed = !OpenBelow(child.Dir, Frames[parentIndex].Dir, parentIndex, child.Name) ||
-                   !child.Dir.SameDevice(Frames.front().Dir);
+                   !OnMedium(child.Dir, parentIndex);
     if (child.Failed && child.Dir.IsOpen()) {
         child.Dir.Close();
         --OpenCount;
     }
     Frames.push_back(std::move(child));
     Visitor.FolderEntered(Frames.back().Dir);
+}
+
+bool TFolderWalk::OnMedium(const TDirList& child, std::size_t parentIndex) const
+{
+    return child.SameDevice(Frames[parentIndex].Dir) || (parentIndex == 0 && !StartIsMount);
 }
 
 void TFolderWalk::Leave()

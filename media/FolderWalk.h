@@ -2,12 +2,15 @@
 // A depth-first walk of a medium in the order its file system lists each folder. A
 // sub-folder is walked at the point where its entry is listed, then the listing of its
 // parent goes on. The medium is a stranger's: links are never followed, a name holding
-// "\" is skipped (mapped, it would name another folder), another file system mounted below
-// the start is not entered, a folder whose path would be too long to open is not entered
+// "\" is skipped (mapped, it would name another folder), another file system mounted inside
+// the medium is not entered, a folder whose path would be too long to open is not entered
 // (which also bounds the depth), and a folder that vanishes or fails mid-walk just ends.
 // The walk keeps its own stack, so depth costs neither call stack nor one descriptor per
 // level: only the deepest Window folders hold a descriptor, shallower ones are reopened
 // by name, one level at a time, when the walk climbs back to them.
+// The medium is the start folder's file system, or, when the start is no mount point (a
+// folder in which an automounter makes one folder per medium), each file system mounted
+// directly below it as well.
 #include "platform/DirList.h"
 
 #include <cstddef>
@@ -48,6 +51,7 @@ private:
     void Step();
     void Enter(const TDirEntry& entry);
     void Leave();
+    bool OnMedium(const TDirList& child, std::size_t parentIndex) const;
     bool OpenBelow(TDirList& child, const TDirList& parent, std::size_t parentIndex, const std::string& name);
     bool CloseShallowest(std::size_t below);
     bool Resume();
@@ -59,5 +63,6 @@ private:
     std::string Path;              // kiosk path of the folder being listed
     std::size_t OpenCount = 0;     // frames holding a descriptor
     std::size_t LowOpen = 1;       // frames 1 .. LowOpen-1 hold none
+    bool StartIsMount = false;
     bool Stopped = false;
 };

@@ -4,6 +4,10 @@
 #include "support/CardImage.h"
 #include "unit/media/MediaFixture.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
 namespace media_test {
 namespace {
 
@@ -62,17 +66,80 @@ TEST_F(CardImageTest, CardIsCataloguedInWalkOrderWhenMountedAndForgottenWhenUnmo
     EXPECT_EQ(disk.FileName(0), "");
 }
 
-TEST_F(CardImageTest, AnotherFileSystemMountedInsideAMediumIsNotEntered)
+// Where cards are mounted relative to the drive root "kiosk/", and which of them the walk
+// must leave unentered. A drive root that is no mount point is the folder in which an
+// automounter makes one folder per medium: a card mounted directly below it is the medium.
+struct MountLayout {
+    const char* Label;
+    std::vector<std::pair<int, std::string>> Mounts; // card, folder below the temporary folder
+    bool OwnPhoto;                                   // kiosk/own.jpg on the plain root
+    Names Unentered;                                 // mount folders below the drive root
+};
+
+void PrintTo(const MountLayout& c, std::ostream* os) { *os << c.Label; }
+
+class MountLayoutTest : public MediaTest, public ::testing::WithParamInterface<MountLayout> {
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        if (std::string why = CardImage::Missing(); !why.empty())
+            GTEST_SKIP() << why;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(cards_[i].Make(dir_ / ("card" + std::to_string(i) + ".img"), 32LL << 20));
+            std::string staging = Folder("staging");
+            ASSERT_TRUE(cards_[i].Mount(staging));
+            MakeFolder(staging + "DCIM");
+            for (int n = 0; n < 3; ++n)
+                Photo(staging + "DCIM/CARD" + std::to_string(i) + "_" + std::to_string(n) + ".JPG");
+            Photo(staging + "top" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(cards_[i].Unmount(staging));
+        }
+    }
+
+    CardImage cards_[2];
+};
+
+TEST_P(MountLayoutTest, WalkEntersTheMediumAndNoMountInsideIt)
 {
-    FillCard();
-    std::string root = Folder("plain");
-    Photo(root + "own.jpg");
-    Mount(Folder("plain/card"));
+    const MountLayout& c = GetParam();
+    std::string root = Folder("kiosk");
+    if (c.OwnPhoto)
+        Photo(root + "own.jpg");
+    for (const auto& [card, folder] : c.Mounts) {
+        std::filesystem::create_directories(dir_ / folder);
+        ASSERT_TRUE(cards_[card].Mount(dir_ / folder));
+    }
+    Names expected;
+    std::size_t hidden = 0;
+    for (const std::string& entry : Expected(root)) {
+        bool inside = false;
+        for (std::string unentered : c.Unentered) {
+            std::replace(unentered.begin(), unentered.end(), '/', '\\');
+            inside = inside || entry.rfind(root + unentered + "\\", 0) == 0;
+        }
+        if (inside)
+            ++hidden;
+        else
+            expected.push_back(entry);
+    }
+    ASSERT_EQ(hidden, c.Unentered.size() * 4) << "each unentered card holds four photos";
+    ASSERT_EQ(expected.size(), (c.Mounts.size() - c.Unentered.size()) * 4 + (c.OwnPhoto ? 1 : 0));
+
     TDisk& disk = NewDisk({root});
     disk.Poll();
     ASSERT_TRUE(disk.IsMounted());
-    EXPECT_EQ(Catalogue(disk), Names{root + "own.jpg"});
+    EXPECT_EQ(Catalogue(disk), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Mounts, MountLayoutTest, ::testing::Values(
+    MountLayout{"card directly below a plain root", {{0, "kiosk/CARD"}}, false, {}},
+    MountLayout{"card beside the plain root's own photo", {{0, "kiosk/CARD"}}, true, {}},
+    MountLayout{"two cards directly below a plain root", {{0, "kiosk/A"}, {1, "kiosk/B"}}, false, {}},
+    MountLayout{"card two levels below a plain root", {{0, "kiosk/sub/CARD"}}, true, {"sub/CARD"}},
+    MountLayout{"card inside a root that is a mount", {{0, "kiosk"}, {1, "kiosk/inner"}}, false, {"inner"}},
+    MountLayout{"card inside a card below a plain root", {{0, "kiosk/CARD"}, {1, "kiosk/CARD/inner"}}, false,
+                {"CARD/inner"}}));
 
 } // namespace
 } // namespace media_test
