@@ -147,6 +147,9 @@ void TDisk::FolderLeft() { FLastIndex = RunningCount - 1; }
 
 bool TDisk::WalkFull() const { return RunningCount >= MaxEntries; }
 
+// Only the photo names need a size: the extension slots do not change during a scan.
+bool TDisk::WantsSize(std::string_view name) const { return IsPhotoName(name); }
+
 bool TDisk::IsPhotoName(std::string_view name) const
 {
     std::string_view tail = name.substr(name.size() - std::min<std::size_t>(name.size(), 3));

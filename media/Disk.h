@@ -37,6 +37,7 @@ private:
     void FileFound(const std::string& folderPath, const TDirEntry& entry, const TDirList& folder) override;
     void FolderLeft() override;
     bool WalkFull() const override;
+    bool WantsSize(std::string_view name) const override;
 
     static void FillSlot(std::array<std::string, SlotCount>& slots, const std::string& value);
     void ReadExitKeys();
