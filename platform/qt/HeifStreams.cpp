@@ -344,7 +344,12 @@ QSize Largest(QIODevice* device, bool* readable)
     bool ok = true;
     // The top-level boxes, by their headers, up to the one holding the item properties.
     qint64 at = start;
-    while (ok) {
+    // A file holds a handful of top-level boxes; thousands of them only cost time.
+    for (int boxes = 0; ok; ++boxes) {
+        if (boxes == 1024) {
+            ok = false;
+            break;
+        }
         if (!device->seek(at))
             break;
         const QByteArray head = device->read(16);
