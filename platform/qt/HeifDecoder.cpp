@@ -5,9 +5,11 @@
 #include <QColorSpace>
 #include <QIODevice>
 #include <QImageReader>
+#include <QSemaphore>
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -98,6 +100,29 @@ bool SameShape(QSize thumb, QSize picture)
     const qint64 down = qint64(thumb.width()) * picture.height() / picture.width();
     return qAbs(across - thumb.width()) <= 1 || qAbs(down - thumb.height()) <= 1;
 }
+
+// What all HEIF decodes together may hold at once, in megabytes.
+constexpr int DecodingBudgetMb = 512;
+
+class DecodingHold {
+public:
+    explicit DecodingHold(qint64 bytes)
+        : Megabytes(int(std::clamp<qint64>((bytes + (1 << 20) - 1) >> 20, 1, DecodingBudgetMb)))
+    {
+        Budget().acquire(Megabytes);
+    }
+    ~DecodingHold() { Budget().release(Megabytes); }
+    DecodingHold(const DecodingHold&) = delete;
+    DecodingHold& operator=(const DecodingHold&) = delete;
+
+private:
+    static QSemaphore& Budget()
+    {
+        static QSemaphore budget(DecodingBudgetMb);
+        return budget;
+    }
+    int Megabytes;
+};
 
 void ReleaseImage(void* image) { heif_image_release(static_cast<heif_image*>(image)); }
 
@@ -230,6 +255,9 @@ QImage HeifDecoder::Read(QSize Target)
     const heif_image_handle* chosen = thumbnail ? thumbnail.get() : Heif->Primary.get();
     if (!WithinAllocationLimit(chosen, Heif->LargestStream))
         return {};
+    // The thumbnail workers share a budget by the declared size; a stream larger than declared
+    // waits here for its real share, so a card of them cannot decode all at once.
+    DecodingHold hold(DecodeBytes(chosen, Heif->LargestStream));
     QImage image = DecodeHandle(chosen);
     if (image.isNull() || !Target.isValid() || image.size() == Target)
         return image;
