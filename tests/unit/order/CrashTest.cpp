@@ -174,6 +174,26 @@ TEST_F(FullDiskTest, FailedRemovalKeepsPhoto)
     ExpectNothingLost();
 }
 
+// The folder made for a new number is taken back when its Order.txt cannot be written:
+// once there is room again, the customer's own number is not taken.
+TEST_F(FullDiskTest, NewClientFolderWithoutItsOrderFileIsTakenBack)
+{
+    const std::string previous = Basket.OrderFolder;
+    Fill();
+    try {
+        Basket.CreateClientFolder(4);
+        FAIL() << "the new order file was written";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find(Root + "\\4\\Order.txt"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(Exists(Root + "\\4"));
+    EXPECT_EQ(Basket.ClientNumber, 0);
+    EXPECT_EQ(Basket.OrderFolder, previous);
+    std::filesystem::remove(mount_ + "/filler");
+    EXPECT_EQ(Basket.CreateClientFolder(4), 4);
+    EXPECT_EQ(OrderBytes(), "0\r\n");
+}
+
 TEST_F(FullDiskTest, BasketGoesOnOnceThereIsRoomAgain)
 {
     Fill();
