@@ -124,14 +124,17 @@ void Visit(TKorzina& basket)
     basket.RemoveItem();
 }
 
+enum class StepEnd { Killed, VisitDone, NoTracing };
+
 // Runs Visit in a child that is killed as it enters its system call number Step (from 1),
-// that is with every earlier call done and that one not begun. False when the visit ended
-// first.
-bool KilledAtStep(TKorzina basket, int step)
+// that is with every earlier call done and that one not begun.
+StepEnd KilledAtStep(TKorzina basket, int step)
 {
+    constexpr int CannotBeTraced = 3;
     const pid_t child = ::fork();
     if (child == 0) {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(CannotBeTraced);
         ::raise(SIGSTOP);
         try {
             Visit(basket);
@@ -142,6 +145,8 @@ bool KilledAtStep(TKorzina basket, int step)
     }
     int status = 0;
     ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == CannotBeTraced)
+        return StepEnd::NoTracing;
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     int entered = 0;
     bool entering = true;
@@ -152,10 +157,10 @@ bool KilledAtStep(TKorzina basket, int step)
         ::waitpid(child, &status, 0);
         if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0) << "the visit failed by itself";
-            return false;
+            return StepEnd::VisitDone;
         }
         if (!WIFSTOPPED(status))
-            return false;
+            return StepEnd::VisitDone;
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
             signal = WSTOPSIG(status);
             continue;
@@ -163,7 +168,7 @@ bool KilledAtStep(TKorzina basket, int step)
         if (entering && ++entered == step) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            return true;
+            return StepEnd::Killed;
         }
         entering = !entering;
     }
@@ -218,7 +223,10 @@ TEST_P(KillAtEveryStepTest, LeavesOrderFileAndFolderAgreeing)
     for (int step = 1;; ++step) {
         SCOPED_TRACE("killed at system call " + std::to_string(step));
         Open(step);
-        const bool killed = KilledAtStep(Basket, step);
+        const StepEnd end = KilledAtStep(Basket, step);
+        if (end == StepEnd::NoTracing)
+            GTEST_SKIP() << "this system lets no process trace its child";
+        const bool killed = end == StepEnd::Killed;
         FolderState state = ExpectOrderAgreesWithFolder(Basket.OrderFolder);
         EXPECT_LE(state.Unnamed, killed ? 1u : 0u);
         killedWithTemporaries += state.Temporaries > 0;
