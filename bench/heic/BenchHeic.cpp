@@ -205,7 +205,9 @@ int main(int argc, char** argv)
     }
     Say("with the phone's 320x240 thumbnail:  " + Describe(withThumbnail));
     Say("without an embedded thumbnail:       " + Describe(without));
-    Say("without an embedded thumbnail (every photo decoded whole): " + RatioLine(without));
-    Say("thumbs-heic: " + RatioLine(withThumbnail));
+    // The headline decodes every photo whole on both sides; reading the phone's own
+    // thumbnail is different work and stays a side figure.
+    Say("with the phone's thumbnail (different work, not the headline): " + RatioLine(withThumbnail));
+    Say("thumbs-heic: " + RatioLine(without));
     return 0;
 }
