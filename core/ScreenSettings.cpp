@@ -20,12 +20,14 @@ bool SameWord(const std::string& a, const char* b)
                       [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
 }
 
-double Factor(std::string text)
+double Factor(const std::string& text)
 {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '.' || c == ','; }, Regional().DecimalSeparator);
+    std::string regional = text;
+    std::replace_if(regional.begin(), regional.end(), [](char c) { return c == '.' || c == ','; },
+                    Regional().DecimalSeparator);
     double factor = 0;
     try {
-        factor = double(StrToFloat(text));
+        factor = double(StrToFloat(regional));
     } catch (const EConvertError&) {
     }
     if (!(factor >= MinFactor && factor <= MaxFactor))
