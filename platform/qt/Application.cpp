@@ -109,10 +109,11 @@ QRect ToDevice(const QRect& Design)
     return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
 }
 
-QPoint ToDesign(QPoint Device)
-{
-    return QPoint(int(std::floor((Device.x() + 0.5) / CurrentScale)), int(std::floor((Device.y() + 0.5) / CurrentScale)));
-}
+// The largest design position whose rounded screen position is not past the pixel: exactly
+// the design positions of the control whose widget (placed by the same rounding) holds it.
+int ToDesign(int Device) { return int(std::ceil((Device + 0.5) / CurrentScale)) - 1; }
+
+QPoint ToDesign(QPoint Device) { return QPoint(ToDesign(Device.x()), ToDesign(Device.y())); }
 
 QFont ScaledFont(QFont Font)
 {

@@ -29,7 +29,8 @@ int ToDevice(int Design);
 // A rectangle in design coordinates on the screen: its edges are rounded, so rectangles that
 // touch in the design touch on the screen.
 QRect ToDevice(const QRect& Design);
-// The design position of the screen pixel at Device (its centre is what the finger hit).
+// The design position of the screen pixel at Device: inside a control's design bounds exactly
+// when the pixel is one of those drawn for the control.
 QPoint ToDesign(QPoint Device);
 // The font drawn at the screen's scale; a font of Design pixels high.
 QFont ScaledFont(QFont Font);
