@@ -7,9 +7,13 @@
 #include "platform/Forms.h"
 #include "platform/Thumbnails.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointingDevice>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -284,6 +288,40 @@ TEST_F(ScaledScreen, TextIsDrawnAtTheScaledSize)
     ASSERT_GT(atDesign, 100);
     EXPECT_NEAR(scaled, atDesign * 1.40625, atDesign * 0.04);
     EXPECT_EQ(scaledDesignWidth, designWidth) << "the label's design size does not depend on the screen";
+}
+
+// An error box over a scaled kiosk is laid out at the scaled size too, text and all.
+TEST_F(ScaledScreen, MessageBoxIsDrawnAtTheScaledSize)
+{
+    auto boxSize = [this](int width, int height) {
+        Open(width, height);
+        QSize seen;
+        QTimer::singleShot(50, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                    seen = QSize(text->fontMetrics().height(), box->height());
+                box->accept();
+            }
+        });
+        // Whatever happens above, no box is left waiting for a press that never comes.
+        QObject guard;
+        QTimer::singleShot(5000, &guard, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        ::testing::internal::CaptureStderr();
+        Application->ShowException("Cannot decode picture \"IMG_0001.JPG\": the file is damaged");
+        ::testing::internal::GetCapturedStderr();
+        Form.reset();
+        return seen;
+    };
+    // (line height of the text, height of the box)
+    const QSize atDesign = boxSize(1024, 768);
+    const QSize scaled = boxSize(1920, 1080);
+    ASSERT_TRUE(atDesign.isValid() && scaled.isValid());
+    EXPECT_NEAR(scaled.width(), atDesign.width() * 1.40625, atDesign.width() * 0.1)
+        << scaled.width() << " against " << atDesign.width();
+    EXPECT_GT(scaled.height(), atDesign.height() * 1.2) << scaled.height() << " against " << atDesign.height();
 }
 
 // --- the operator's settings ---------------------------------------------------------------

@@ -1,0 +1,82 @@
+// The real kiosk on the screens shops buy: every screen drawn scaled to fit and centred between
+// plain bars, the skin where the scaled design puts it, and a visit driven by clicks at the
+// scaled positions that leaves the same order as on the design's own screen.
+#include "VisitFixture.h"
+
+namespace visit_test {
+namespace {
+
+struct ScreenCase {
+    const char* Name;
+    int Width, Height;
+    const char* BarsSetting; // [Screen][Bars], or "" for none
+    QColor Bars;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.Name; }
+
+class ScaledVisit : public CustomerVisit, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    QSize ScreenSize() const override { return {GetParam().Width, GetParam().Height}; }
+    std::string ConfigLines() const override
+    {
+        const std::string bars = GetParam().BarsSetting;
+        return bars.empty() ? std::string() : "\r\n[Screen][Bars]\r\n" + bars + "\r\n";
+    }
+
+    // The leftover beside (or above and below) the design area shows the bars' colour.
+    std::function<bool(const QImage&)> BarsShow() const
+    {
+        return [this](const QImage& shot) {
+            const ScreenCase& c = GetParam();
+            std::vector<QPoint> spots;
+            if (stage_.x() > 0)
+                spots = {QPoint(stage_.x() / 2, c.Height / 2), QPoint(c.Width - 1 - stage_.x() / 2, c.Height / 2)};
+            if (stage_.y() > 0)
+                spots = {QPoint(c.Width / 2, stage_.y() / 2), QPoint(c.Width / 2, c.Height - 1 - stage_.y() / 2)};
+            return std::all_of(spots.begin(), spots.end(), [&](QPoint p) { return shot.pixelColor(p) == c.Bars; });
+        };
+    }
+};
+
+TEST_P(ScaledVisit, SkinAtScaledPlacesAndClicksThereMakeTheDesignScreensOrder)
+{
+    const std::string photo = photos_[1];
+    const std::string file = "15x21\\1_2_15x21" + Extension(photo);
+
+    SCOPED_TRACE("start screen, card in, client number at the scaled keypad");
+    ASSERT_NO_FATAL_FAILURE(CardInAndClientNumber());
+    EXPECT_EQ(OrderTxt(), "0\r\n");
+
+    SCOPED_TRACE("a photo: 2 copies 15x21");
+    Cell(1);
+    ASSERT_TRUE(Screen("04-editor", With(EditorScreen(), Checked(0)), {Confirm()}, 15s, BarsShow()));
+    Click(552, 612); // the 15x21 button
+    EditorDigit('2');
+    ASSERT_TRUE(Screen("05-editor-two-copies", With(EditorScreen(), With(Checked(1), {Confirm()}))));
+    Click(740, 692);
+    ASSERT_TRUE(Screen("06-photos-basket", With(BrowserScreen(), {BasketButton()}), {}, 15s, BarsShow()));
+
+    SCOPED_TRACE("basket, review, finish");
+    Click(120, BrowserPanelTop + 32 + 44);
+    ASSERT_TRUE(Screen("07-review", ReviewScreen(), {}, 15s, BarsShow()));
+    Click(308, ReviewPanelTop + 48 + 40);
+    ASSERT_TRUE(Screen("08-end", EndScreen(), ReviewScreen(), 15s, BarsShow()));
+
+    // Byte for byte what the same clicks leave on a 1024 x 768 screen.
+    EXPECT_EQ(OrderTxt(), "36\r\n" + Item(file, 2, "15x21", "36"));
+    std::string native = file;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    EXPECT_TRUE(SameBytes(native, photo));
+    EXPECT_TRUE(fs::exists(Order() + "/ticket.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScaledVisit,
+                         ::testing::Values(ScreenCase{"Wide1920x1080", 1920, 1080, "", QColor(0, 0, 0)},
+                                           ScreenCase{"Portrait1080x1920", 1080, 1920, "203040", QColor(0x20, 0x30, 0x40)},
+                                           ScreenCase{"Square1280x1024", 1280, 1024, "", QColor(0, 0, 0)},
+                                           ScreenCase{"Small800x600", 800, 600, "", QColor(0, 0, 0)}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace visit_test
