@@ -261,6 +261,37 @@ TEST_F(ScaledScreen, PicturesAreDecodedAtTheScreensPixelsNotTheDesignSize)
     EXPECT_EQ(box.Picture().Width(), 253);
 }
 
+// A picture smaller than its cell keeps its own size in the design; on a scaled screen it is
+// as much larger or smaller as everything around it.
+TEST_F(ScaledScreen, SmallPictureInACellIsScaledWithTheScreen)
+{
+    for (const ScreenCase& c : {ScreenCase{"Wide", 1920, 1080, 1.40625, 240, 0}, ScreenCase{"Small", 800, 600, 0.78125, 0, 0},
+                                ScreenCase{"Design", 1024, 768, 1.0, 0, 0}}) {
+        SCOPED_TRACE(c.Name);
+        Open(c.Width, c.Height);
+        const std::string file = SavePng(Dir, "small.png", Filled(90, 60, clRed));
+        TImage cell(Form.get());
+        cell.SetBounds(200, 10, 180, 120);
+        cell.SetProportional(true);
+        cell.SetCenter(true);
+        TThumbnails thumbnails;
+        thumbnails.Load({{file, &cell}}, [&](std::size_t, bool ok) { return ok; });
+
+        const QImage shot = Shot();
+        const int row = Device(c, 0, 70).y();
+        int first = -1, last = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            if (Near(shot.pixelColor(x, row), clRed)) {
+                last = x;
+                first = first < 0 ? x : first;
+            }
+        EXPECT_NEAR(last - first + 1, 90 * c.Scale, 1.0);
+        EXPECT_NEAR((first + last) / 2.0, Device(c, 290, 0).x(), 1.5) << "centred in the cell";
+        EXPECT_EQ(cell.Picture().Width(), 90);
+        Form.reset();
+    }
+}
+
 // The ink of a caption at 1920 x 1080 is the ink at 1024 x 768 times the scale: text is laid
 // out anew at the larger size, neither left small nor cut at the label's edge.
 TEST_F(ScaledScreen, TextIsDrawnAtTheScaledSize)
