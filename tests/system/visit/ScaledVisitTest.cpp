@@ -71,6 +71,47 @@ TEST_P(ScaledVisit, SkinAtScaledPlacesAndClicksThereMakeTheDesignScreensOrder)
     EXPECT_TRUE(fs::exists(Order() + "/ticket.txt"));
 }
 
+// A card whose first photo is one-pixel black and white columns, 253 pixels wide: the width of
+// a 180-pixel cell at 1920 x 1080. Decoded for the screen's pixels it is drawn column for
+// column; decoded at the design's 180 pixels and enlarged, its columns turn grey.
+class SharpThumbnails : public CustomerVisit {
+protected:
+    QSize ScreenSize() const override { return {1920, 1080}; }
+    void AddToCard(const std::string& staging) override
+    {
+        QImage stripes(253, 150, QImage::Format_RGB888);
+        for (int y = 0; y < stripes.height(); ++y)
+            for (int x = 0; x < stripes.width(); ++x)
+                stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        ASSERT_TRUE(stripes.save(QString::fromStdString(staging + "/stripes.bmp"), "BMP"));
+    }
+};
+
+TEST_F(SharpThumbnails, ThumbnailIsDecodedAtTheScaledCellSize)
+{
+    const auto at = std::find(photos_.begin(), photos_.end(), "stripes.bmp");
+    ASSERT_NE(at, photos_.end());
+    const int k = int(at - photos_.begin());
+    ASSERT_LT(k, 20) << "the pattern is not on the first page";
+    // Cells are 180 x 120, 190 apart across and 140 down, five to a row.
+    const int left = 10 + 190 * (k % 5), top = 10 + 140 * (k / 5);
+    ASSERT_NO_FATAL_FAILURE(CardInAndClientNumber());
+
+    std::string seen;
+    const bool sharp = Screen("04-sharp-thumbnail", BrowserScreen(), {}, 15s, [&](const QImage& shot) {
+        // The middle row of the cell, away from its two edge columns.
+        const QPoint from = OnScreen(left, top + 60) + QPoint(3, 0), to = OnScreen(left + 180, top + 60) - QPoint(3, 0);
+        int black = 0, white = 0, grey = 0;
+        for (int x = from.x(); x < to.x(); ++x) {
+            const int v = qGray(shot.pixel(x, from.y()));
+            (v < 40 ? black : v > 215 ? white : grey) += 1;
+        }
+        seen = std::to_string(black) + " black, " + std::to_string(white) + " white, " + std::to_string(grey) + " grey";
+        return grey == 0 && black > 100 && white > 100;
+    });
+    EXPECT_TRUE(sharp) << seen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ScaledVisit,
                          ::testing::Values(ScreenCase{"Wide1920x1080", 1920, 1080, "", QColor(0, 0, 0)},
                                            ScreenCase{"Portrait1080x1920", 1080, 1920, "203040", QColor(0x20, 0x30, 0x40)},

@@ -124,6 +124,8 @@ protected:
     virtual std::vector<std::string> KioskEnv() const { return {}; }
     // The virtual screen's size.
     virtual QSize ScreenSize() const { return {1024, 768}; }
+    // Writes files of the test's own onto the card, before the sample photos.
+    virtual void AddToCard(const std::string&) {}
     // Lines added at the end of the kiosk's Config.ini (1251, CR LF).
     virtual std::string ConfigLines() const { return {}; }
 
@@ -180,6 +182,7 @@ protected:
         fs::create_directories(staging);
         ASSERT_TRUE(card_.Make(dir_ / "card.img", 96LL << 20));
         ASSERT_TRUE(card_.Mount(staging));
+        AddToCard(staging);
         ASSERT_EQ(CardImage::Shell("'" BUILD_DIR "/demo/kiosk_samplecard' '" + staging + "'"), 0);
         // The driver lists what it has just written in its own order: list a fresh mount.
         ASSERT_TRUE(card_.Unmount(staging));
