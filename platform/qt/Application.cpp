@@ -123,13 +123,6 @@ QFont ScaledFont(QFont Font)
         Font.setPointSizeF(Font.pointSizeF() * CurrentScale);
     return Font;
 }
-
-QFont ScaledFont(const QString& Family, int DesignPixels)
-{
-    QFont font(Family);
-    font.setPixelSize(std::max(1, DesignPixels));
-    return ScaledFont(font);
-}
 bool InHandler() { return HandlerDepth > 0; }
 
 void DispatchMouse(const TMouseEvent& handler, QMouseEvent* event)

@@ -32,9 +32,8 @@ QRect ToDevice(const QRect& Design);
 // The design position of the screen pixel at Device: inside a control's design bounds exactly
 // when the pixel is one of those drawn for the control.
 QPoint ToDesign(QPoint Device);
-// The font drawn at the screen's scale; a font of Design pixels high.
+// The font drawn at the screen's scale.
 QFont ScaledFont(QFont Font);
-QFont ScaledFont(const QString& Family, int DesignPixels);
 // The forms from the bottom of the stack to its top.
 std::vector<TForm*>& FormStack();
 // The first form created, and the topmost visible one.
