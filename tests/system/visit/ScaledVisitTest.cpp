@@ -11,6 +11,8 @@ struct ScreenCase {
     int Width, Height;
     const char* BarsSetting; // [Screen][Bars], or "" for none
     QColor Bars;
+    const char* ScaleSetting = ""; // [Screen][Scale], or "" for none
+    double Factor = 0;             // the factor it sets; 0 for the automatic fit
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.Name; }
@@ -20,8 +22,13 @@ protected:
     QSize ScreenSize() const override { return {GetParam().Width, GetParam().Height}; }
     std::string ConfigLines() const override
     {
-        const std::string bars = GetParam().BarsSetting;
-        return bars.empty() ? std::string() : "\r\n[Screen][Bars]\r\n" + bars + "\r\n";
+        const std::string bars = GetParam().BarsSetting, scale = GetParam().ScaleSetting;
+        return (bars.empty() ? std::string() : "\r\n[Screen][Bars]\r\n" + bars + "\r\n") +
+               (scale.empty() ? std::string() : "\r\n[Screen][Scale]\r\n" + scale + "\r\n");
+    }
+    double Factor(QSize screen) const override
+    {
+        return GetParam().Factor > 0 ? GetParam().Factor : CustomerVisit::Factor(screen);
     }
 
     // The leftover beside (or above and below) the design area shows the bars' colour.
@@ -31,9 +38,9 @@ protected:
             const ScreenCase& c = GetParam();
             std::vector<QPoint> spots;
             if (stage_.x() > 0)
-                spots = {QPoint(stage_.x() / 2, c.Height / 2), QPoint(c.Width - 1 - stage_.x() / 2, c.Height / 2)};
+                spots.insert(spots.end(), {QPoint(stage_.x() / 2, c.Height / 2), QPoint(c.Width - 1 - stage_.x() / 2, c.Height / 2)});
             if (stage_.y() > 0)
-                spots = {QPoint(c.Width / 2, stage_.y() / 2), QPoint(c.Width / 2, c.Height - 1 - stage_.y() / 2)};
+                spots.insert(spots.end(), {QPoint(c.Width / 2, stage_.y() / 2), QPoint(c.Width / 2, c.Height - 1 - stage_.y() / 2)});
             return std::all_of(spots.begin(), spots.end(), [&](QPoint p) { return shot.pixelColor(p) == c.Bars; });
         };
     }
@@ -116,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScaledVisit,
                          ::testing::Values(ScreenCase{"Wide1920x1080", 1920, 1080, "", QColor(0, 0, 0)},
                                            ScreenCase{"Portrait1080x1920", 1080, 1920, "203040", QColor(0x20, 0x30, 0x40)},
                                            ScreenCase{"Square1280x1024", 1280, 1024, "", QColor(0, 0, 0)},
-                                           ScreenCase{"Small800x600", 800, 600, "", QColor(0, 0, 0)}),
+                                           ScreenCase{"Small800x600", 800, 600, "", QColor(0, 0, 0)},
+                                           ScreenCase{"FixedFactorOn1920x1080", 1920, 1080, "", QColor(0, 0, 0), "1,25", 1.25}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

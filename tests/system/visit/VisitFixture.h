@@ -107,7 +107,7 @@ protected:
         ReadSkin();
         MakePhotoCard();
         const QSize size = ScreenSize();
-        scale_ = std::min(size.width() / 1024.0, size.height() / 768.0);
+        scale_ = Factor(size);
         stage_ = QPoint((size.width() - int(std::lround(1024 * scale_))) / 2,
                         (size.height() - int(std::lround(768 * scale_))) / 2);
         screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb.log", size.width(), size.height());
@@ -124,6 +124,8 @@ protected:
     virtual std::vector<std::string> KioskEnv() const { return {}; }
     // The virtual screen's size.
     virtual QSize ScreenSize() const { return {1024, 768}; }
+    // Screen pixels per design pixel: the largest that fits unless Config.ini says otherwise.
+    virtual double Factor(QSize screen) const { return std::min(screen.width() / 1024.0, screen.height() / 768.0); }
     // Writes files of the test's own onto the card, before the sample photos.
     virtual void AddToCard(const std::string&) {}
     // Lines added at the end of the kiosk's Config.ini (1251, CR LF).
