@@ -181,4 +181,21 @@ TEST_F(KioskProgram, RunsFromItsFolderAndEndsOnTheExitKey)
     EXPECT_EQ(TempDir::Read(Folder / "stderr.txt").find("kiosk: "), std::string::npos);
 }
 
+// A screen setting the kiosk cannot read is shown to the operator; once confirmed the kiosk
+// runs on with the automatic fit and still ends on the exit key.
+TEST_F(KioskProgram, UnreadableScreenSettingIsShownAndTheKioskRunsOn)
+{
+    Folder.Set("Screen", "Scale", {"big"});
+    Folder.Set("Start", "Timer", {"500"});
+    Folder.Dir.Write("card/DCIM/a.jpg", "photo");
+    Folder.Dir.Write("card/exit.key", "");
+    const std::string exe = Install();
+    Process kiosk({exe}, Folder.Path(), Screen, Folder / "stderr.txt");
+    ASSERT_GT(kiosk.Pid, 0);
+    ConfirmMessageBox(kiosk.Pid);
+    EXPECT_EQ(kiosk.Wait(60s), 0);
+    const std::string err = TempDir::Read(Folder / "stderr.txt");
+    EXPECT_NE(err.find("[Screen][Scale]: 'big'"), std::string::npos) << err;
+}
+
 } // namespace
