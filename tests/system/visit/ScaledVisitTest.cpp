@@ -70,7 +70,7 @@ TEST_P(ScaledVisit, SkinAtScaledPlacesAndClicksThereMakeTheDesignScreensOrder)
     Click(308, ReviewPanelTop + 48 + 40);
     ASSERT_TRUE(Screen("08-end", EndScreen(), ReviewScreen(), 15s, BarsShow()));
 
-    // Byte for byte what the same clicks leave on a 1024 x 768 screen.
+    // Byte for byte the same on every screen, the design's own included.
     EXPECT_EQ(OrderTxt(), "36\r\n" + Item(file, 2, "15x21", "36"));
     std::string native = file;
     std::replace(native.begin(), native.end(), '\\', '/');
@@ -120,7 +120,8 @@ TEST_F(SharpThumbnails, ThumbnailIsDecodedAtTheScaledCellSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScaledVisit,
-                         ::testing::Values(ScreenCase{"Wide1920x1080", 1920, 1080, "", QColor(0, 0, 0)},
+                         ::testing::Values(ScreenCase{"Design1024x768", 1024, 768, "", QColor(0, 0, 0)},
+                                           ScreenCase{"Wide1920x1080", 1920, 1080, "", QColor(0, 0, 0)},
                                            ScreenCase{"Portrait1080x1920", 1080, 1920, "203040", QColor(0x20, 0x30, 0x40)},
                                            ScreenCase{"Square1280x1024", 1280, 1024, "", QColor(0, 0, 0)},
                                            ScreenCase{"Small800x600", 800, 600, "", QColor(0, 0, 0)},
