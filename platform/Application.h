@@ -66,6 +66,7 @@ public:
     void ResizeWindow(int Width, int Height);
     // Fits the kiosk to the window anew by these rules; every control follows.
     void SetScreenScale(const TScreenScale& Value);
+    // The rules in force (automatic, black bars until set).
     const TScreenScale& ScreenScale() const;
 
 private:
