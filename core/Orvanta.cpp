@@ -69,30 +69,30 @@ void TOrvanta::ShowScreen(const std::string& Name)
     if (Name == "Main") {
         Form3->Timer1.SetEnabled(false);
         Form1->Show();
-        if (Form1->Tag == 0) {
+        if (!Form1->PageLoaded()) {
             Form1->Opn();
             Form1->Refresh();
         }
-        Form1->Tag = 1;
+        Form1->SetPageLoaded(true);
         Form1->Timer1.SetEnabled(true);
     } else if (Name == "Edit") {
         Form2->PrintFormat = ReadParam("Orvanta", "PriceDef", false);
         Form2->Show();
         Form2->Open(PhotoFile(CurrentPhoto));
-        Form2->Tag = 0;
+        Form2->SetEditingBasketItem(false);
         Form2->Timer1.SetEnabled(true);
     } else if (Name == "EditKorzina") {
         const std::string line = Korzina->CurrentItem();
         if (line.empty())
             return;
         Form2->Show();
-        Form2->Tag = 1;
+        Form2->SetEditingBasketItem(true);
         Form2->PrintFormat = TKorzina::Field(line, 2);
         Form2->Label4.SetCaption(IntToStr(StrToInt(TKorzina::Field(line, 1))));
         Form2->Open(Korzina->ClientFolder() + TKorzina::Field(line, 0));
         Form2->Timer1.SetEnabled(true);
     } else if (Name == "Start") {
-        Form1->Tag = 0;
+        Form1->SetPageLoaded(false);
         Form3->Show();
         for (TForm* form : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form5), static_cast<TForm*>(Form6),
                             static_cast<TForm*>(Form2), static_cast<TForm*>(Form4)})

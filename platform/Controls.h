@@ -72,7 +72,7 @@ public:
     // Puts the control and everything on it at the screen's current scale (platform/qt).
     void Rescale();
 
-    // Free for the screens' own use.
+    // Free for the screens' own use; each screen reads it through an accessor named for its meaning.
     std::int32_t Tag = 0;
 
 protected:

@@ -163,7 +163,7 @@ void TForm2::Image14Click() { PrintFormat = "25x38"; }
 void TForm2::Image4Click()
 {
     const std::int32_t count = StrToInt(Label4.Caption());
-    if (Tag == 1) {
+    if (EditingBasketItem()) {
         ChangeBasketItem(count);
     } else {
         if (count == 0)
@@ -215,11 +215,11 @@ void TForm2::Timer1Timer()
 void TForm2::RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count)
 {
     // The face flag changes only once its picture is in, so a missing file is tried again.
-    if (Tag == 1 && Count == 0 && Label4.Tag == 0 && Faces.Load(Image4, ImageDir, "Delete"))
-        Label4.Tag = 1;
-    if (Count != 0 && Label4.Tag == 1 && Faces.Load(Image4, ImageDir, "InAlbum"))
-        Label4.Tag = 0;
-    Image4.SetVisible(Tag != 0 || Count != 0);
+    if (EditingBasketItem() && Count == 0 && !DeleteFaceShown() && Faces.Load(Image4, ImageDir, "Delete"))
+        SetDeleteFaceShown(true);
+    if (Count != 0 && DeleteFaceShown() && Faces.Load(Image4, ImageDir, "InAlbum"))
+        SetDeleteFaceShown(false);
+    Image4.SetVisible(EditingBasketItem() || Count != 0);
 }
 
 void TForm2::RefreshIndicators(const std::string& ImageDir)

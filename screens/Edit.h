@@ -30,12 +30,19 @@ public:
     void FormHide();
     void FormDeactivate();
 
+    // The form's Tag: the photo is a basket line opened from the review, not a new one.
+    bool EditingBasketItem() const { return Tag == 1; }
+    void SetEditingBasketItem(bool Editing) { Tag = Editing ? 1 : 0; }
+    // Label4's Tag: the confirm button wears its "Delete" face rather than "InAlbum".
+    bool DeleteFaceShown() const { return Label4.Tag == 1; }
+    void SetDeleteFaceShown(bool Shown) { Label4.Tag = Shown ? 1 : 0; }
+
     std::string PrintFormat;
 
     TPanel Panel1{this};    // frame that clips the photo
     TImage Image1{&Panel1}; // the photo
     TImage Image8{this};    // "TabCount"
-    TLabel Label4{this};    // copy count; its Tag: the confirm button shows "Delete"
+    TLabel Label4{this};    // copy count; its Tag: see DeleteFaceShown
     TImage Image2{this};    // keypad
     TPanel Panel2{this};
     TImage Image10{this};   // "TabSumm"

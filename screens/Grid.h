@@ -24,6 +24,13 @@ public:
     // FotoSize or FotoDist, and a clear error when the values give no cell at all.
     void Build(TForm& Form, const TLayout& Layout, const TLabel& Model);
 
+    // A browser cell's Tag: a photo is shown there and can be opened.
+    static bool PhotoShown(const TImage& Cell) { return Cell.Tag == 1; }
+    static void SetPhotoShown(TImage& Cell, bool Shown) { Cell.Tag = Shown ? 1 : 0; }
+    // A review cell's Tag: the copy count of the basket line it shows, 0 for none.
+    static std::int32_t CopyCount(const TImage& Cell) { return Cell.Tag; }
+    static void SetCopyCount(TImage& Cell, std::int32_t Copies) { Cell.Tag = Copies; }
+
     std::int32_t CellCount = 0;
     std::vector<std::unique_ptr<TImage>> Cells;
     std::vector<std::unique_ptr<TLabel>> Captions;

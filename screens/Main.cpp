@@ -74,7 +74,7 @@ void TForm1::Opn()
         Grid.Captions[k]->SetCaption("");
         Grid.Captions[k]->SetColor(clWhite);
         Grid.Cells[k]->Hide();
-        Grid.Cells[k]->Tag = 0;
+        TGrid::SetPhotoShown(*Grid.Cells[k], false);
     }
     Refresh();
     std::vector<TThumbnails::TCell> page;
@@ -100,7 +100,7 @@ bool TForm1::ShowCell(std::size_t k, const std::string& File, bool Loaded)
         caption.SetCaption(ExtractFileName(File));
         caption.Show();
         cell.Show();
-        cell.Tag = 1;
+        TGrid::SetPhotoShown(cell, true);
         cell.Repaint();
         return true;
     }
@@ -108,7 +108,7 @@ bool TForm1::ShowCell(std::size_t k, const std::string& File, bool Loaded)
         return false;
     caption.Hide();
     cell.Hide();
-    cell.Tag = 0;
+    TGrid::SetPhotoShown(cell, false);
     return true;
 }
 
@@ -137,7 +137,7 @@ void TForm1::FormMouseUp(TMouseButton, int X, int Y)
         const TImage& cell = *Grid.Cells[k];
         const bool inside = cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y
                             && Y < cell.Top() + cell.Height();
-        if (!inside || cell.Tag != 1)
+        if (!inside || !TGrid::PhotoShown(cell))
             continue;
         Orvanta->PhotoFile(PageOffset + std::int32_t(k));
         const std::int64_t chosen = std::int64_t(Orvanta->CurrentPhoto) - PageOffset;
@@ -183,7 +183,7 @@ void TForm1::HidePictures()
 {
     for (const auto& cell : Grid.Cells) {
         cell->Hide();
-        cell->Tag = 0;
+        TGrid::SetPhotoShown(*cell, false);
     }
 }
 

@@ -42,6 +42,11 @@ public:
     TLabel Label7{&Panel1};  // page count
     TTimer Timer1;
 
+    // The form's Tag: the page is loaded, so showing the browser again keeps it instead of
+    // opening the catalogue afresh.
+    bool PageLoaded() const { return Tag == 1; }
+    void SetPageLoaded(bool Loaded) { Tag = Loaded ? 1 : 0; }
+
     TGrid Grid;
     std::int32_t PageOffset = 0;
 

@@ -91,7 +91,7 @@ void TForm4::FillCell(std::int32_t K, const std::string& Item)
     caption.SetCaption(IntToStr(copies) + " шт." + "  " + format);
     caption.Show();
     cell.Show();
-    cell.Tag = copies;
+    TGrid::SetCopyCount(cell, copies);
     cell.Repaint();
 }
 
@@ -99,14 +99,14 @@ void TForm4::EmptyCell(std::int32_t K)
 {
     Grid.Cells[static_cast<std::size_t>(K)]->Hide();
     Grid.Captions[static_cast<std::size_t>(K)]->Hide();
-    Grid.Cells[static_cast<std::size_t>(K)]->Tag = 0;
+    TGrid::SetCopyCount(*Grid.Cells[static_cast<std::size_t>(K)], 0);
 }
 
 void TForm4::ResetCells()
 {
     for (std::size_t k = 0; k < Grid.Cells.size(); ++k) {
         Grid.Cells[k]->Hide();
-        Grid.Cells[k]->Tag = 0;
+        TGrid::SetCopyCount(*Grid.Cells[k], 0);
         Grid.Captions[k]->SetCaption("");
     }
 }
@@ -158,7 +158,7 @@ void TForm4::FormMouseUp(TMouseButton, int X, int Y)
         const TImage& cell = *Grid.Cells[k];
         const bool inside = cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y &&
                             Y < cell.Top() + cell.Height();
-        if (!inside || cell.Tag == 0)
+        if (!inside || TGrid::CopyCount(cell) == 0)
             continue;
         Korzina->ItemPath(PageOffset + static_cast<std::int32_t>(k) + 1);
         Orvanta->ShowScreen("EditKorzina");
