@@ -1,5 +1,6 @@
 #include "core/Orvanta.h"
 
+#include "core/ReadParam.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
@@ -17,18 +18,14 @@ TOrvanta* Orvanta = nullptr;
 
 namespace {
 
-constexpr int MaxListValues = 10;
+constexpr std::size_t MaxListValues = 10;
 constexpr int PollInterval = 3000;
 
-// Hands up to ten values of a [Disk] list to the media catalogue; the first empty one ends it.
+// Hands up to ten values of a [Disk] list to the media catalogue.
 void PassDiskList(const std::string& key)
 {
-    for (int i = 0; i < MaxListValues; ++i) {
-        const std::string value = TOrvanta::ReadParam("Disk", key, true);
-        if (value.empty())
-            break;
+    for (const std::string& value : ReadParamList("Disk", key, MaxListValues))
         Disk->SetOption(key, value);
-    }
 }
 
 } // namespace
@@ -115,15 +112,13 @@ std::string TOrvanta::PhotoFile(std::int32_t Index)
 
 std::string TOrvanta::AddToBasket(std::int32_t Count, const std::string& Format)
 {
-    const float price = static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
-    return Korzina->AddItem(ItemPhoto(PhotoFile(CurrentPhoto)), Count, Format, price);
+    return Korzina->AddItem(ItemPhoto(PhotoFile(CurrentPhoto)), Count, Format, FormatPrice(Format));
 }
 
 std::string TOrvanta::AddToBasket(std::int32_t Count, const std::string& Format,
                                   const std::function<void(const std::string& Path)>& StoreCopy)
 {
-    const float price = static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
-    return Korzina->AddItem(ItemPhoto(PhotoFile(CurrentPhoto)), Count, Format, price, StoreCopy);
+    return Korzina->AddItem(ItemPhoto(PhotoFile(CurrentPhoto)), Count, Format, FormatPrice(Format), StoreCopy);
 }
 
 std::string TOrvanta::ItemPhoto(const std::string& Photo) const

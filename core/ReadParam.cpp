@@ -1,9 +1,34 @@
 // The settings lookup lives with the store so that the media and basket rooms can read
 // settings without the screens the rest of the controller drives.
+#include "core/ReadParam.h"
+
 #include "core/Orvanta.h"
 #include "core/Parametry.h"
+#include "platform/Convert.h"
+
+std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd)
+{
+    return Parametry->Lookup("[" + Section + "][" + Key + "]", StopAtEnd);
+}
+
+std::vector<std::string> ReadParamList(const std::string& Section, const std::string& Key, std::size_t MaxValues)
+{
+    std::vector<std::string> values;
+    while (values.size() < MaxValues) {
+        std::string value = ReadParam(Section, Key, true);
+        if (value.empty())
+            break;
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+float FormatPrice(const std::string& Format)
+{
+    return static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
+}
 
 std::string TOrvanta::ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd)
 {
-    return Parametry->Lookup("[" + Section + "][" + Key + "]", StopAtEnd);
+    return ::ReadParam(Section, Key, StopAtEnd);
 }

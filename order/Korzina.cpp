@@ -1,6 +1,7 @@
 #include "order/Korzina.h"
 
 #include "core/Orvanta.h"
+#include "core/PrintFormats.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -342,10 +343,13 @@ void TKorzina::BuildSummary()
 {
     const std::time_t now = std::time(nullptr);
     SummaryTable = {};
-    const char* preset[] = {"Summ", "Order", "Date", "Time", "Count", "10x15", "10x15Summ", "15x21",
-                            "15x21Summ", "20x30", "20x30Summ", "25x38", "25x38Summ"};
-    for (std::size_t r = 0; r < std::size(preset); ++r)
-        SummaryTable[r] = {preset[r], "0"};
+    std::size_t r = 0;
+    for (const char* key : {"Summ", "Order", "Date", "Time", "Count"})
+        SummaryTable[r++] = {key, "0"};
+    for (const std::string_view format : PrintFormats) {
+        SummaryTable[r++] = {std::string(format), "0"};
+        SummaryTable[r++] = {std::string(format) + "Summ", "0"};
+    }
     SummaryTable[0].second = Line(0);
     SummaryTable[1].second = ClientNumberText();
     SummaryTable[2].second = DateToStr(now);

@@ -1,14 +1,18 @@
 #include "screens/Edit.h"
 
 #include "core/Orvanta.h"
+#include "core/PrintFormats.h"
+#include "core/ReadParam.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "screens/Keypad.h"
 #include "screens/Skin.h"
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 TForm2* Form2 = nullptr;
 
@@ -86,15 +90,12 @@ TForm2::TForm2() : TForm(1024, 753)
     TSkin::SetText(Label2, "Edit3");
     PrintFormat = TOrvanta::ReadParam("Orvanta", "PriceDef", false);
 
-    // Up to four lookups in a row, so they step through the list and stop after its end.
-    std::array<std::string, 4> formats;
-    formats[0] = TOrvanta::ReadParam("Orvanta", "Format", true);
-    for (std::size_t k = 1; k < formats.size() && !formats[k - 1].empty(); ++k)
-        formats[k] = TOrvanta::ReadParam("Orvanta", "Format", true);
-    const std::array<TImage*, 4> buttons{&Image7, &Image6, &Image3, &Image14};
-    const std::array<TImage*, 4> marks{&Image11, &Image12, &Image13, &Image15};
-    for (std::size_t k = 0; k < formats.size(); ++k) {
-        if (formats[k].empty()) {
+    // A button for each listed format wears the format's picture; the others are hidden.
+    const std::vector<std::string> formats = ReadParamList("Orvanta", "Format", PrintFormats.size());
+    const std::array<TImage*, PrintFormats.size()> buttons{&Image7, &Image6, &Image3, &Image14};
+    const std::array<TImage*, PrintFormats.size()> marks{&Image11, &Image12, &Image13, &Image15};
+    for (std::size_t k = 0; k < buttons.size(); ++k) {
+        if (k >= formats.size()) {
             buttons[k]->Hide();
             marks[k]->Hide();
         } else {
@@ -137,28 +138,26 @@ void TForm2::PlacePhoto(const std::string& FileName, int FotoSize)
 
 void TForm2::Image2MouseDown(TMouseButton, int X, int Y)
 {
-    const int cellWidth = Image2.Width() / 3;
-    const int cellHeight = Image2.Height() / 4;
-    if (cellWidth <= 0 || cellHeight <= 0)
+    // A keypad picture too small to hold its keys takes no presses in the editor.
+    if (Image2.Width() < 3 || Image2.Height() < 4)
         return;
-    // Rows count from the bottom; the pixels left over by the division go to the outer cells.
-    const int c = std::clamp(X / cellWidth, 0, 2);
-    const int r = std::clamp((Image2.Height() - Y) / cellHeight, 0, 3);
-    if (c == 0 && r == 0) {
+    const int key = TKeypad::KeyAt(X, Y, Image2.Width(), Image2.Height());
+    if (key == TKeypad::Clear) {
         Label4.SetCaption("0");
         return;
     }
-    if (c == 2 && r == 0)
+    // The editor's bottom-right key is blank: its confirm is the basket button.
+    if (key == TKeypad::Confirm)
         return;
-    const int digit = (c == 1 && r == 0) ? 0 : 3 * r + c - 2;
+    // Unlike the client number, the count is cut to its digits by the refresh, not here.
     const std::string count = Label4.Caption();
-    Label4.SetCaption(count == "0" ? IntToStr(digit) : count + IntToStr(digit));
+    Label4.SetCaption(count == "0" ? IntToStr(key) : count + IntToStr(key));
 }
 
-void TForm2::Image7Click() { PrintFormat = "10x15"; }
-void TForm2::Image6Click() { PrintFormat = "15x21"; }
-void TForm2::Image3Click() { PrintFormat = "20x30"; }
-void TForm2::Image14Click() { PrintFormat = "25x38"; }
+void TForm2::Image7Click() { PrintFormat = PrintFormats[0]; }
+void TForm2::Image6Click() { PrintFormat = PrintFormats[1]; }
+void TForm2::Image3Click() { PrintFormat = PrintFormats[2]; }
+void TForm2::Image14Click() { PrintFormat = PrintFormats[3]; }
 
 void TForm2::Image4Click()
 {
@@ -176,8 +175,7 @@ void TForm2::Image4Click()
 
 void TForm2::ChangeBasketItem(std::int32_t Count)
 {
-    const float price = static_cast<float>(StrToFloat(TOrvanta::ReadParam("Orvanta", "Price" + PrintFormat, false)));
-    Korzina->ChangeItem(Count, PrintFormat, price);
+    Korzina->ChangeItem(Count, PrintFormat, FormatPrice(PrintFormat));
 }
 
 void TForm2::AddPhotoToBasket(std::int32_t Count)
@@ -224,12 +222,11 @@ void TForm2::RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count)
 
 void TForm2::RefreshIndicators(const std::string& ImageDir)
 {
-    const std::array<const char*, 4> formats{"10x15", "15x21", "20x30", "25x38"};
-    const std::array<TImage*, 4> marks{&Image11, &Image12, &Image13, &Image15};
-    if (std::find(formats.begin(), formats.end(), PrintFormat) == formats.end())
+    const std::array<TImage*, PrintFormats.size()> marks{&Image11, &Image12, &Image13, &Image15};
+    if (std::find(PrintFormats.begin(), PrintFormats.end(), PrintFormat) == PrintFormats.end())
         return;
-    for (std::size_t k = 0; k < formats.size(); ++k)
-        Faces.Load(*marks[k], ImageDir, PrintFormat == formats[k] ? "CheckYes" : "CheckNo");
+    for (std::size_t k = 0; k < PrintFormats.size(); ++k)
+        Faces.Load(*marks[k], ImageDir, PrintFormat == PrintFormats[k] ? "CheckYes" : "CheckNo");
 }
 
 void TForm2::FormShow()

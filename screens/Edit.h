@@ -16,10 +16,11 @@ public:
     void Open(const std::string& FileName);
     // One key stroke at (X, Y) inside the keypad.
     void Image2MouseDown(TMouseButton Button, int X, int Y);
-    void Image7Click();  // "10x15"
-    void Image6Click();  // "15x21"
-    void Image3Click();  // "20x30"
-    void Image14Click(); // "25x38"
+    // The format buttons, in the order of PrintFormats.
+    void Image7Click();
+    void Image6Click();
+    void Image3Click();
+    void Image14Click();
     void Image4Click();  // confirm
     void Image5Click();  // cancel
     // The refresh: confirm face, sum, format, price, client number, indicators.

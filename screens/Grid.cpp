@@ -56,3 +56,9 @@ void TGrid::Build(TForm& Form, const TLayout& Layout, const TLabel& Model)
         Captions.push_back(std::move(caption));
     }
 }
+
+bool TGrid::Contains(std::size_t K, int X, int Y) const
+{
+    const TImage& cell = *Cells[K];
+    return cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y && Y < cell.Top() + cell.Height();
+}

@@ -31,6 +31,9 @@ public:
     static std::int32_t CopyCount(const TImage& Cell) { return Cell.Tag; }
     static void SetCopyCount(TImage& Cell, std::int32_t Copies) { Cell.Tag = Copies; }
 
+    // True when (X, Y) lies strictly inside cell K, edges excluded.
+    bool Contains(std::size_t K, int X, int Y) const;
+
     std::int32_t CellCount = 0;
     std::vector<std::unique_ptr<TImage>> Cells;
     std::vector<std::unique_ptr<TLabel>> Captions;

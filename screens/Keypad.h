@@ -1,6 +1,6 @@
 #pragma once
-// The keypad picture of the client number screen: 3 columns and 4 rows of keys, rows
-// counted from the bottom, and the number text the keys build.
+// The keypad picture of the client number screen and the editor: 3 columns and 4 rows of
+// keys, rows counted from the bottom, and the number text the keys build.
 #include <string>
 
 class TKeypad {

@@ -134,10 +134,7 @@ void TForm1::FormMouseUp(TMouseButton, int X, int Y)
 {
     for (std::size_t k = 0; k < Grid.Cells.size(); ++k) {
         Grid.Captions[k]->SetColor(clWhite);
-        const TImage& cell = *Grid.Cells[k];
-        const bool inside = cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y
-                            && Y < cell.Top() + cell.Height();
-        if (!inside || !TGrid::PhotoShown(cell))
+        if (!Grid.Contains(k, X, Y) || !TGrid::PhotoShown(*Grid.Cells[k]))
             continue;
         Orvanta->PhotoFile(PageOffset + std::int32_t(k));
         const std::int64_t chosen = std::int64_t(Orvanta->CurrentPhoto) - PageOffset;

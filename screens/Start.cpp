@@ -1,6 +1,8 @@
 #include "screens/Start.h"
 
 #include "core/Orvanta.h"
+#include "core/Parametry.h"
+#include "core/ReadParam.h"
 #include "media/Disk.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
@@ -31,8 +33,8 @@ TForm3::TForm3() : TForm(1028, 753)
 
     NavigateTo(TOrvanta::ReadParam("Start", "URL", false));
 
-    for (std::string line = TOrvanta::ReadParam("Start", "AutoRun", true); !line.empty();
-         line = TOrvanta::ReadParam("Start", "AutoRun", true))
+    // A list cannot hold more values than the store has lines.
+    for (const std::string& line : ReadParamList("Start", "AutoRun", TParametry::MaxLines))
         StartCommandLine(line);
 }
 

@@ -155,10 +155,7 @@ void TForm4::FormHide() { PageOffset = 0; }
 void TForm4::FormMouseUp(TMouseButton, int X, int Y)
 {
     for (std::size_t k = 0; k < Grid.Cells.size(); ++k) {
-        const TImage& cell = *Grid.Cells[k];
-        const bool inside = cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y &&
-                            Y < cell.Top() + cell.Height();
-        if (!inside || TGrid::CopyCount(cell) == 0)
+        if (!Grid.Contains(k, X, Y) || TGrid::CopyCount(*Grid.Cells[k]) == 0)
             continue;
         Korzina->ItemPath(PageOffset + static_cast<std::int32_t>(k) + 1);
         Orvanta->ShowScreen("EditKorzina");

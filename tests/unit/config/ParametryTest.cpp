@@ -1,5 +1,6 @@
 #include "core/Orvanta.h"
 #include "core/Parametry.h"
+#include "core/ReadParam.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "support/TempDir.h"
@@ -148,6 +149,17 @@ TEST_F(ParametryTest, CyrillicKeysAndMixedLineEnds)
     Load("[Message][Client1.1]\r\nВведите номер клиента\r[Orvanta][Format]\n10x15\r\n15x21\r\n");
     EXPECT_EQ(TOrvanta::ReadParam("Message", "Client1.1", false), "Введите номер клиента");
     EXPECT_EQ(Read("Orvanta", "Format", true, 3), (Values{"10x15", "15x21", ""}));
+}
+
+// Each list reading starts on a fresh store, as the screens read their lists once each.
+TEST_F(ParametryTest, ListReadsToItsEndOrItsLimit)
+{
+    const std::string config = "[Disk][Ext]\r\n.jpg\r\n.png\r\n.heic\r\n[Next][Key]\r\nx\r\n";
+    Load(config);
+    EXPECT_EQ(ReadParamList("Disk", "Ext", 10), (Values{".jpg", ".png", ".heic"}));
+    Load(config);
+    EXPECT_EQ(ReadParamList("Disk", "Ext", 2), (Values{".jpg", ".png"}));
+    EXPECT_EQ(ReadParamList("Disk", "Missing", 10), Values{});
 }
 
 TEST_F(ParametryTest, NulEndsTheFile)
