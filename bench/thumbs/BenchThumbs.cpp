@@ -94,7 +94,7 @@ bool DecoderOnly(ThumbnailPool& pool, const QStringList& files)
 {
     QList<ThumbnailPool::Request> cells;
     for (const QString& file : files)
-        cells.append({file, Cell, false});
+        cells.append({QFile::encodeName(file).toStdString(), Cell, false});
     int shown = 0;
     pool.Load(cells, [&](qsizetype, QImage&& image) {
         shown += QPixmap::fromImage(std::move(image)).isNull() ? 0 : 1;
