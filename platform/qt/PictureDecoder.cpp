@@ -120,13 +120,23 @@ const PictureCodec* CodecFor(const QByteArray& format)
 }
 
 DecodeControl::DecodeControl(const std::atomic<bool>* cancelled)
-    : Cancelled(cancelled), Deadline(std::chrono::steady_clock::now() + MaxTime)
+    : Flag(cancelled), Deadline(std::chrono::steady_clock::now() + MaxTime)
 {
+}
+
+bool DecodeControl::Cancelled() const
+{
+    return Flag && Flag->load(std::memory_order_relaxed);
 }
 
 bool DecodeControl::Stop() const
 {
-    return (Cancelled && Cancelled->load(std::memory_order_relaxed)) || std::chrono::steady_clock::now() > Deadline;
+    return Cancelled() || std::chrono::steady_clock::now() > Deadline;
+}
+
+void DecodeControl::StartClock() const
+{
+    Deadline = std::chrono::steady_clock::now() + MaxTime;
 }
 
 PictureInput::PictureInput(const TMediumFile& file) : File(&file)
@@ -175,9 +185,10 @@ bool DecodeBudget::Take(std::int64_t need, const DecodeControl& control)
     if (Megabytes > 0 || need < 0 || megabytes > Bytes / Megabyte)
         return false;
     while (!Budget().tryAcquire(int(megabytes), 20))
-        if (control.Stop())
+        if (control.Cancelled())
             return false;
     Megabytes = int(megabytes);
+    control.StartClock();
     return true;
 }
 

@@ -26,10 +26,13 @@ public:
 
     explicit DecodeControl(const std::atomic<bool>* cancelled = nullptr);
     bool Stop() const;
+    bool Cancelled() const;
+    // Starts the clock again: waiting for a share of the budget is no decoding time.
+    void StartClock() const;
 
 private:
-    const std::atomic<bool>* Cancelled;
-    std::chrono::steady_clock::time_point Deadline;
+    const std::atomic<bool>* Flag;
+    mutable std::chrono::steady_clock::time_point Deadline;
 };
 
 // A picture's bytes as a decoder reads them: an open file, or bytes already in memory (not

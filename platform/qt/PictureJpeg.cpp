@@ -101,10 +101,11 @@ Session::~Session()
 
 void Session::EmitMessage(j_common_ptr info, int level)
 {
-    // Entropy data that runs into the end of the file: the picture is cut short. A warning
-    // elsewhere (stray bytes, a bad code) leaves a picture that still decodes to its end.
+    // Entropy data that runs into the end of the file, or into the end marker, leaves the
+    // picture cut short. A warning elsewhere (stray bytes, a bad code, a damaged restart
+    // interval) leaves a picture that still decodes to its end.
     Session& s = Of(info);
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER && s.ReachedEnd)
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER && (s.ReachedEnd || s.Info.unread_marker == JPEG_EOI))
         s.Escape();
 }
 

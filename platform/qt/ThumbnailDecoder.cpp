@@ -34,10 +34,19 @@ bool SameShape(QSize thumb, QSize picture)
     return qAbs(across - thumb.width()) <= 1 || qAbs(down - thumb.height()) <= 1;
 }
 
-// The preview a camera embeds, when it covers the cell and has the photo's shape; decoded
-// under the same bounds as any picture, since its header may lie as much as the photo's.
+// True when the file ends in an end-of-image marker, as a photo written whole does.
+bool EndsWithEoi(const TMediumFile& file)
+{
+    unsigned char tail[2] = {};
+    return file.Size() >= 4 && file.ReadAt(tail, 2, file.Size() - 2) == 2 && tail[0] == 0xFF && tail[1] == 0xD9;
+}
+
+// The preview a camera embeds, when it covers the cell and has the photo's shape, of a file
+// written whole; decoded under the same bounds as any picture, since its header may lie too.
 QImage FromExifThumbnail(const TMediumFile& file, QSize cell)
 {
+    if (!EndsWithEoi(file))
+        return {};
     QByteArray head(qsizetype(qMin<qint64>(HeadBytes, file.Size())), Qt::Uninitialized);
     if (file.ReadAt(head.data(), std::size_t(head.size()), 0) != head.size())
         return {};
