@@ -6,6 +6,7 @@
 #include "support/HostileJpeg.h"
 
 #include "platform/Paths.h"
+#include "platform/qt/PictureImpl.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -92,4 +93,27 @@ TEST_F(HostileCard, PullingTheCardStopsThePageDecodesInFlightIncluded)
     EXPECT_LT(back - pulled, std::chrono::seconds(1)) << "the page stopped at the pull";
     Orvanta->FTimer->Tick();
     EXPECT_FALSE(OnTop(Form1));
+}
+
+TEST_F(HostileCard, CellShowsThePhotoItselfNotAStalePreviewAndAPhotoMissingOnlyItsEndMarker)
+{
+    // Retouched after shooting: the photo is red, the preview the camera embedded is green.
+    QImage red(800, 600, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage green(640, 480, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    CameraJpeg::Exif exif;
+    exif.Thumbnail = CameraJpeg::Encode(green, 80);
+    WriteCardFile("DCIM/stale.jpg", CameraJpeg::WithExif(CameraJpeg::Encode(red), exif));
+    WriteCardFile("DCIM/noend.jpg", CameraJpeg::Make(red, 1, {160, 120}).chopped(2));
+    UpToBrowser();
+    ASSERT_EQ(Disk->LastIndex(), 1);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const TImage& cell = *Form1->Grid.Cells[k];
+        ASSERT_EQ(cell.Tag, 1) << Form1->Grid.Captions[k]->Caption();
+        const QImage shown = cell.Picture().Internal().Render(QSize(cell.Picture().Width(), cell.Picture().Height()), false);
+        const QRgb middle = shown.pixel(shown.width() / 2, shown.height() / 2);
+        EXPECT_GT(qRed(middle), 200) << Form1->Grid.Captions[k]->Caption();
+        EXPECT_LT(qGreen(middle), 60) << Form1->Grid.Captions[k]->Caption();
+    }
 }
