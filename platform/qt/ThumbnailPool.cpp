@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -74,6 +76,9 @@ void ThumbnailPool::Stop()
     Cancelled = true;
     Workers.clear();
     Workers.waitForDone();
+    // Each worker decoded in its own malloc arena; what the page freed there goes back to
+    // the system rather than staying resident until the next page.
+    ::malloc_trim(0);
 }
 
 void ThumbnailPool::Load(const QList<Request>& cells, const Deliver& deliver, const Present& present)
