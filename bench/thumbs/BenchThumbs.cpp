@@ -9,6 +9,7 @@
 #include "CameraPhotos.h"
 
 #include "../Processes.h"
+#include "platform/Volume.h"
 #include "platform/qt/ThumbnailPool.h"
 
 #include <QDir>
@@ -20,24 +21,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
 const QSize Cell(180, 120);
 constexpr int Rounds = 9;
 
-// The page as the browser loads it, minus the boxes: exit status 0 when every cell decoded.
+// The page as the browser loads it, minus the boxes (the files' folder standing for the
+// medium, watched the same way): exit status 0 when every cell decoded.
 int LoadPage(int argc, char** argv)
 {
     QList<ThumbnailPool::Request> cells;
-    for (int k = 2; k < argc; ++k)
-        cells.append({argv[k], Cell, false, {}});
+    std::string root;
+    for (int k = 2; k < argc; ++k) {
+        root = std::filesystem::path(argv[k]).parent_path().string();
+        cells.append({argv[k], Cell, false, root});
+    }
     ThumbnailPool pool;
     qsizetype shown = 0;
     pool.Load(cells, [&](qsizetype, QImage&& image) {
         shown += image.isNull() ? 0 : 1;
         return true;
-    });
+    }, [&] { return IsVolumePresent(root); });
     return shown == cells.size() ? 0 : 1;
 }
 
