@@ -1,6 +1,6 @@
 #pragma once
 // File operations on kiosk paths (see Paths.h). Errors are raised as EFOpenError and
-// EFCreateError with the native path in the message; the plain predicates and actions
+// EFCreateError naming the path as the kiosk wrote it; the plain predicates and actions
 // report only true or false, as their callers expect.
 //
 // A file written whole goes first to a temporary name in its own folder: the target's name
