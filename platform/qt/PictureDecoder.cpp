@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -15,7 +16,13 @@ constexpr std::int64_t Megabyte = std::int64_t(1) << 20;
 
 QSemaphore& Budget()
 {
-    static QSemaphore budget(int(DecodeBudget::Bytes / Megabyte));
+    static QSemaphore budget([] {
+        // A decoder's large buffers (a progressive file's coefficients: tens of megabytes)
+        // are mapped and unmapped whole: otherwise each worker's heap keeps the last one it
+        // freed resident, outside the budget, while it waits for its next share.
+        ::mallopt(M_MMAP_THRESHOLD, int(Megabyte));
+        return int(DecodeBudget::Bytes / Megabyte);
+    }());
     return budget;
 }
 

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -116,4 +118,44 @@ TEST_F(HostileCard, CellShowsThePhotoItselfNotAStalePreviewAndAPhotoMissingOnlyI
         EXPECT_GT(qRed(middle), 200) << Form1->Grid.Captions[k]->Caption();
         EXPECT_LT(qGreen(middle), 60) << Form1->Grid.Captions[k]->Caption();
     }
+}
+
+namespace {
+
+// The peak resident memory since the last reset, and the reset.
+std::int64_t PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+} // namespace
+
+TEST_F(HostileCard, PageOfTwentyProgressiveCameraPhotosCompletesWithinTheDecodingBudget)
+{
+    // 12 megapixels each: a progressive decode holds two bytes per pixel and component.
+    QImage scene(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < scene.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
+        for (int x = 0; x < scene.width(); ++x)
+            line[x] = qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF);
+    }
+    const QByteArray photo = HostileJpeg::Progressive(scene);
+    for (int k = 0; k < 20; ++k)
+        WriteCardFile("DCIM/p" + std::to_string(100 + k).substr(1) + ".jpg", photo);
+    UpToClientScreen();
+    ResetPeak();
+    const std::int64_t before = PeakResidentBytes();
+    Type("77K");
+    EXPECT_EQ(std::count_if(Form1->Grid.Cells.begin(), Form1->Grid.Cells.end(),
+                            [](const auto& cell) { return cell->Tag == 1; }),
+              20);
+    // Within the decoding budget, what the page holds beside it included.
+    EXPECT_LT(PeakResidentBytes() - before, std::int64_t(512) << 20) << "peak grew by " << (PeakResidentBytes() - before) / (1 << 20) << " MiB";
 }
