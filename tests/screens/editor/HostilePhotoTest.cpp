@@ -74,3 +74,22 @@ TEST_F(HostilePhoto, PhotoSwappedAfterTheScanForALinkOrAFifoIsNotOpened)
     EXPECT_FALSE(Opens(b)) << "and it did not wait for a writer";
     EXPECT_EQ(Korzina->ItemCount(), 0);
 }
+
+TEST_F(HostilePhoto, PhotoMissingOnlyItsEndMarkerOpensAndIsOrderedAsItIs)
+{
+    StartVisit();
+    const std::string photo = Folder.Dir.Write("card/noend.jpg", Photo(Qt::darkCyan).chopped(2).toStdString());
+    ASSERT_TRUE(Opens(photo));
+    Confirm();
+    ASSERT_EQ(Korzina->ItemCount(), 1);
+    EXPECT_EQ(TempDir::Read(NativePath(Korzina->ClientFolder() + "1_2_10x15.jpg")), TempDir::Read(photo));
+}
+
+TEST_F(HostilePhoto, PhotoCutShortInItsPictureDataIsRefused)
+{
+    StartVisit();
+    const QByteArray whole = Photo(Qt::darkCyan);
+    const std::string photo = Folder.Dir.Write("card/cut.jpg", whole.left(whole.size() * 3 / 4).toStdString());
+    EXPECT_FALSE(Opens(photo));
+    EXPECT_EQ(Korzina->ItemCount(), 0);
+}
