@@ -141,7 +141,7 @@ TMediumFile& TMediumFile::operator=(TMediumFile&& other) noexcept
 
 void TMediumFile::Fail(std::string_view path, int error)
 {
-    throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + Reason(error));
+    throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(error));
 }
 
 bool TMediumFile::IsBelow(std::string_view Root, std::string_view Path)
@@ -195,7 +195,7 @@ void TMediumFile::ReadAll(char* Into, std::size_t Count) const
     while (done < Count) {
         const std::int64_t n = ReadAt(Into + done, Count - done, static_cast<std::int64_t>(done));
         if (n <= 0)
-            throw EFOpenError("Cannot read file \"" + FPath + "\". " +
+            throw EFOpenError("Cannot read file \"" + NativePath(FPath) + "\". " +
                               (n < 0 ? Reason(errno) : std::string("The file ended early")));
         done += static_cast<std::size_t>(n);
     }

@@ -19,7 +19,8 @@ public:
 
     // Opens Path (a kiosk path), which must lie below Root (the medium's root folder, a kiosk
     // path; links in Root itself are the configuration's and count). Raises EFOpenError
-    // "Cannot open file "Path". reason" when Path is not a regular file reached that way.
+    // "Cannot open file "path". reason" (the native path) when Path is not a regular file
+    // reached that way.
     static TMediumFile Open(std::string_view Root, std::string_view Path, TResolve How = TResolve::Kernel);
     // Opens a file of the kiosk's own: a regular file only, never blocking. EFOpenError otherwise.
     static TMediumFile OpenLocal(std::string_view Path);

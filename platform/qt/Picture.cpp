@@ -145,7 +145,7 @@ void TPicture::LoadFromMedium(const std::string& Root, const std::string& FileNa
         throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
     const TMediumFile file = TMediumFile::OpenPicture(Root, FileName);
     if (file.Size() > MaxPictureFileBytes)
-        throw EInvalidGraphic("Cannot decode picture \"" + FileName + "\": the file is too large");
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the file is too large");
     // One buffer of the file's size, kept as the source bytes: no second copy.
     QByteArray bytes(qsizetype(file.Size()), Qt::Uninitialized);
     file.ReadAll(bytes.data(), std::size_t(bytes.size()));
@@ -153,9 +153,9 @@ void TPicture::LoadFromMedium(const std::string& Root, const std::string& FileNa
     PictureInput in(bytes);
     PictureInfo info;
     if (!CodecFor(format)->ReadInfo(in, format, info))
-        throw EInvalidGraphic("Cannot decode picture \"" + FileName + "\": it is no " + format.toStdString() + " picture");
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": it is no " + format.toStdString() + " picture");
     if (info.Size.isEmpty())
-        throw EInvalidGraphic("Cannot decode picture \"" + FileName + "\": the picture has no pixels");
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the picture has no pixels");
 
     d->FileName = FileName;
     d->Bytes = std::move(bytes);
@@ -175,13 +175,13 @@ void TPicture::SaveToFile(const std::string& FileName) const
         return;
     }
     if (d->Decoded.isNull())
-        throw EInvalidGraphic("Cannot save an empty picture to \"" + FileName + "\"");
+        throw EInvalidGraphic("Cannot save an empty picture to \"" + NativePath(FileName) + "\"");
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QByteArray format = PictureFormatFor(FileName);
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format) || !d->Decoded.save(&buffer, format))
-        throw EInvalidGraphic("Cannot save the picture as \"" + FileName + "\"");
+        throw EInvalidGraphic("Cannot save the picture as \"" + NativePath(FileName) + "\"");
     WriteFileAtomic(FileName, std::string_view(encoded.constData(), size_t(encoded.size())));
 }
 

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartupError{"EmptyPictureExtension", [](KioskFolder& f) { f.Remove("Image", "Right"); },
                                    "Unknown picture file extension (.)"},
                       StartupError{"MissingPicture", [](KioskFolder& f) { f.DropPicture("TabOrder.bmp"); },
-                                   "\\Images\\TabOrder.bmp\""},
+                                   "/Images/TabOrder.bmp\""},
                       StartupError{"EmptyConfiguration", [](KioskFolder& f) { f.Settings.clear(); },
                                    "'' is not a valid integer value"},
                       StartupError{"NoConfiguration", [](KioskFolder&) {}, "Config.ini\". ", true},

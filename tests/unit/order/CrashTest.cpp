@@ -344,7 +344,7 @@ TEST_F(FullDiskTest, NewClientFolderWithoutItsOrderFileIsTakenBack)
         Basket.CreateClientFolder(4);
         FAIL() << "the new order file was written";
     } catch (const EFCreateError& e) {
-        EXPECT_NE(std::string(e.what()).find(Root + "\\4\\Order.txt"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(NativePath(Root + "\\4\\Order.txt")), std::string::npos) << e.what();
     }
     EXPECT_FALSE(Exists(Root + "\\4"));
     EXPECT_EQ(Basket.ClientNumber, 0);
