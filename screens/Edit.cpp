@@ -1,6 +1,7 @@
 #include "screens/Edit.h"
 
 #include "core/Orvanta.h"
+#include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
@@ -118,7 +119,7 @@ void TForm2::Open(const std::string& FileName)
 
 void TForm2::PlacePhoto(const std::string& FileName, int FotoSize)
 {
-    Image1.Picture().LoadFromFile(FileName);
+    Image1.Picture().LoadFromMedium(Disk->MediumRoot(), FileName);
     const std::int64_t w = Image1.Picture().Width();
     const std::int64_t h = Image1.Picture().Height();
     if (w <= 0 || h <= 0)
@@ -133,6 +134,9 @@ void TForm2::PlacePhoto(const std::string& FileName, int FotoSize)
         const std::int64_t drawn = (h * PhotoBoxSize) / w;
         Image1.SetBounds(0, static_cast<int>((Panel1.Height() - drawn + 1) / 2), Image1.Width(), Image1.Height());
     }
+    // A header that reads is not enough: a photo whose pixels do not decode at the box's size
+    // would show an empty box and could be ordered.
+    Image1.DecodePicture();
 }
 
 void TForm2::Image2MouseDown(TMouseButton, int X, int Y)

@@ -86,7 +86,7 @@ void TForm1::Opn()
             return true;
         stoppedAt = k;
         return false;
-    });
+    }, Disk->MediumRoot());
     // Loading cell by cell, the photo that failed would have been the last one asked for.
     if (stoppedAt < page.size())
         Orvanta->PhotoFile(PageOffset + std::int32_t(stoppedAt));
