@@ -17,6 +17,7 @@ namespace {
 
 // The photo box's side, which the placement formulas assume whatever the panel's size.
 constexpr std::int64_t PhotoBoxSize = 600;
+constexpr int MaxScreenCoordinate = 32767;
 constexpr std::size_t MaxCountDigits = 3;
 
 } // namespace
@@ -108,6 +109,10 @@ TForm2::TForm2() : TForm(1024, 753)
 void TForm2::Open(const std::string& FileName)
 {
     const int fotoSize = StrToInt(TOrvanta::ReadParam("Edit", "FotoSize", false));
+    // No window system places a panel beyond 16-bit coordinates; refusing larger sizes also
+    // keeps the panel formulas inside integers.
+    if (fotoSize < -MaxScreenCoordinate || fotoSize > MaxScreenCoordinate)
+        throw Exception("[Edit] FotoSize " + IntToStr(fotoSize) + " does not fit on any screen");
     try {
         PlacePhoto(FileName, fotoSize);
     } catch (const std::exception&) {

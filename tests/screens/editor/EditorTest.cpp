@@ -66,19 +66,36 @@ TEST_F(VisitFixture, PhotoThatDoesNotDecodeHidesTheEditorSilently)
     EXPECT_EQ(Korzina->ItemCount(), 0);
 }
 
-TEST_F(VisitFixture, FotoSizeNotANumberFailsBeforeLoading)
+namespace {
+
+struct FotoSizeCase {
+    std::string Name, Value, Message;
+};
+
+} // namespace
+
+class EditorFotoSizeErrors : public VisitFixture, public ::testing::WithParamInterface<FotoSizeCase> {};
+
+TEST_P(EditorFotoSizeErrors, FailBeforeLoading)
 {
-    Folder.Set("Edit", "FotoSize", {"big"});
+    Folder.Set("Edit", "FotoSize", {GetParam().Value});
     StartVisit();
     Touch([] { Orvanta->ShowScreen("Edit"); });
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0], "'big' is not a valid integer value");
+    EXPECT_EQ(Messages[0], GetParam().Message);
     EXPECT_TRUE(Form2->Visible());
     EXPECT_TRUE(Form2->Image1.Picture().Empty());
     EXPECT_FALSE(Form2->Timer1.Enabled());
     Touch([] { Form2->Image5Click(); });
     EXPECT_FALSE(Form2->Visible());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Config, EditorFotoSizeErrors,
+    ::testing::Values(FotoSizeCase{"NotANumber", "big", "'big' is not a valid integer value"},
+                      FotoSizeCase{"BeyondAnyScreen", "2000000000", "[Edit] FotoSize 2000000000 does not fit on any screen"},
+                      FotoSizeCase{"FarBelowZero", "-2147483648", "[Edit] FotoSize -2147483648 does not fit on any screen"}),
+    [](const auto& info) { return info.param.Name; });
 
 namespace {
 
