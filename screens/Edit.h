@@ -63,6 +63,8 @@ private:
     void PlacePhoto(const std::string& FileName, int FotoSize);
     void AddPhotoToBasket(std::int32_t Count);
     void ChangeBasketItem(std::int32_t Count);
+    // The count keeps at most three digits.
+    void CutCount();
     void RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count);
     void RefreshIndicators(const std::string& ImageDir);
 

@@ -242,6 +242,21 @@ TEST_F(VisitFixture, NewPhotoIsConfirmedIntoTheBasketWithItsOwnBytes)
     EXPECT_TRUE(Messages.empty());
 }
 
+// Digits typed faster than the refresh are cut at confirm too: the basket never gets a count
+// of more than three digits.
+TEST_F(VisitFixture, CountTypedAndConfirmedWithinOneTickKeepsThreeDigits)
+{
+    StartVisit();
+    Touch([] { Orvanta->ShowScreen("Edit"); });
+    Type("9999999");
+    Touch([] { Form2->Image4Click(); });
+    ASSERT_FALSE(Form2->Visible());
+    const std::string ten(10, ' ');
+    EXPECT_EQ(OrderText(), "4995\r\n1_999_10x15.jpg" + ten + "999" + ten + "10x15" + ten + "4995\r\n");
+    EXPECT_TRUE(std::filesystem::exists(NativePath(Korzina->ClientFolder() + "1_999_10x15.jpg")));
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(VisitFixture, ClearingTheCountHidesTheConfirmButtonAtTheNextTick)
 {
     StartVisit();
