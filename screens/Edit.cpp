@@ -171,6 +171,8 @@ void TForm2::Image14Click() { PrintFormat = "25x38"; }
 
 void TForm2::Image4Click()
 {
+    // Digits typed since the last refresh have not been cut yet.
+    CutCount();
     const std::int32_t count = StrToInt(Label4.Caption());
     if (Tag == 1) {
         ChangeBasketItem(count);
@@ -208,6 +210,13 @@ void TForm2::Image5Click() { Hide(); }
 
 void TForm2::Timer1Timer()
 {
+    // Left enabled on a hidden editor (a photo that would not open), the refresh would go on
+    // reading the order and the skin after the visit, and its lookups would hold the start
+    // page's rotation at its first page.
+    if (!Visible()) {
+        Timer1.SetEnabled(false);
+        return;
+    }
     const std::string dir = TSkin::ImageDir();
     const std::int32_t count = StrToInt(Label4.Caption());
     RefreshConfirmFace(dir, count);
@@ -215,10 +224,15 @@ void TForm2::Timer1Timer()
     Label7.SetCaption(PrintFormat);
     Label8.SetCaption(TOrvanta::ReadParam("Orvanta", "Price" + PrintFormat, false));
     Label1.SetCaption(Korzina->ClientNumberText());
-    if (Label4.Caption().size() > MaxCountDigits)
-        Label4.SetCaption(Label4.Caption().substr(0, MaxCountDigits));
+    CutCount();
     RefreshIndicators(dir);
     Faces.RaiseFirstFailure();
+}
+
+void TForm2::CutCount()
+{
+    if (Label4.Caption().size() > MaxCountDigits)
+        Label4.SetCaption(Label4.Caption().substr(0, MaxCountDigits));
 }
 
 void TForm2::RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count)
