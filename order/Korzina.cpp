@@ -1,6 +1,7 @@
 #include "order/Korzina.h"
 
 #include "core/Orvanta.h"
+#include "platform/BoundedFiles.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -42,6 +43,8 @@ void TKorzina::SetOption(const std::string& Key, const std::string& Value)
 
 void TKorzina::SetRoot(const std::string& Path)
 {
+    // The order root may be a file server's share: no operation on it may hang the screen.
+    BoundFilesUnder(Path);
     if (!DirectoryExists(Path))
         CreateDir(Path);
     RootFolder = Path;

@@ -1,9 +1,11 @@
 #include "platform/Files.h"
 
+#include "platform/BoundedFiles.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,13 +26,16 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
+// Written in chunks, so that a slow but living file server shows progress (BoundedFiles.h).
+constexpr std::size_t WriteChunk = 1 << 20;
+
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), WriteChunk));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0 || !FileChunkWritten(fd))
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -41,27 +46,46 @@ bool WriteAll(int fd, std::string_view bytes)
 
 bool FileExists(std::string_view path)
 {
+    if (IsBoundedPath(path))
+        return BoundedAnswer(path, "Cannot open file", false, [p = std::string(path)] { return FileExists(p); });
     struct stat st {};
     return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view path)
 {
+    if (IsBoundedPath(path))
+        return BoundedAnswer(path, "Cannot open folder", false, [p = std::string(path)] { return DirectoryExists(p); });
     struct stat st {};
     return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(std::string_view path) { return ::mkdir(NativePath(path).c_str(), 0777) == 0; }
+bool CreateDir(std::string_view path)
+{
+    if (IsBoundedPath(path))
+        return BoundedAnswer(path, "Cannot create folder", true, [p = std::string(path)] { return CreateDir(p); });
+    return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+}
 
 bool RenameFile(std::string_view from, std::string_view to)
 {
-    return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+    if (IsBoundedPath(from) || IsBoundedPath(to))
+        return BoundedAnswer(from, "Cannot rename file", true,
+                             [f = std::string(from), t = std::string(to)] { return RenameFile(f, t); });
+    return RenameReplacing(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
-bool DeleteFile(std::string_view path) { return ::unlink(NativePath(path).c_str()) == 0; }
+bool DeleteFile(std::string_view path)
+{
+    if (IsBoundedPath(path))
+        return BoundedAnswer(path, "Cannot delete file", true, [p = std::string(path)] { return DeleteFile(p); });
+    return UnlinkShared(NativePath(path).c_str()) == 0;
+}
 
 std::string ReadFileBytes(std::string_view path)
 {
+    if (IsBoundedPath(path))
+        return Bounded<std::string>(path, "Cannot open file", false, [p = std::string(path)] { return ReadFileBytes(p); });
     Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode))
@@ -77,6 +101,7 @@ std::string ReadFileBytes(std::string_view path)
             throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + Reason(errno));
         if (n == 0)
             break;
+        FileProgress();
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
@@ -84,6 +109,9 @@ std::string ReadFileBytes(std::string_view path)
 
 void WriteFileAtomic(std::string_view path, std::string_view bytes)
 {
+    if (IsBoundedPath(path))
+        return RunBounded(path, "Cannot create file", true,
+                          [p = std::string(path), b = std::string(bytes)] { WriteFileAtomic(p, b); });
     const std::string target = NativePath(path);
     const std::string temp = target + ".tmp" + std::to_string(::getpid());
     auto fail = [&](int error) {
@@ -102,7 +130,10 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes)
         }
         f.fd = -1;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0)
+    // A caller that has given up on a stalled server was told the old file stays.
+    if (!FileProgress())
+        fail(ETIMEDOUT);
+    if (RenameReplacing(temp.c_str(), target.c_str()) != 0)
         fail(errno);
     // Make the rename itself durable.
     std::string folder = ExtractFilePath(target);
