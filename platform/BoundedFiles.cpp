@@ -46,9 +46,6 @@ RootState& State()
 
 thread_local Job* CurrentJob = nullptr;
 
-constexpr auto SharingWait = std::chrono::milliseconds(2000);
-constexpr auto SharingPoll = std::chrono::milliseconds(50);
-
 std::string Normal(std::string_view kioskPath)
 {
     std::string path = std::filesystem::path(NativePath(kioskPath)).lexically_normal().string();
@@ -96,19 +93,6 @@ void Finish(const std::shared_ptr<Job>& job)
         s.Stuck.reset();
     }
     s.Changed.notify_all();
-}
-
-template <class Call>
-bool RetryWhileShared(Call call)
-{
-    const auto end = Clock::now() + SharingWait;
-    for (;;) {
-        if (call() == 0)
-            return true;
-        if (errno != EBUSY || Clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(SharingPoll);
-    }
 }
 
 } // namespace
@@ -210,14 +194,4 @@ bool FileChunkWritten(int Fd)
         return true;
     errno = ETIMEDOUT;
     return false;
-}
-
-int RenameReplacing(const char* From, const char* To)
-{
-    return RetryWhileShared([&] { return ::rename(From, To); }) ? 0 : -1;
-}
-
-int UnlinkShared(const char* Path)
-{
-    return RetryWhileShared([&] { return ::unlink(Path); }) ? 0 : -1;
 }

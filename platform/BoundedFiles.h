@@ -47,9 +47,3 @@ bool FileProgress();
 // so that a large copy shows progress chunk by chunk instead of in one final flush. False
 // (errno set) when that fails or the caller has given up.
 bool FileChunkWritten(int Fd);
-
-// rename(2) and unlink(2) that wait a moment for a file server's sharing violation to pass:
-// a file held open by another client (staff reading Order.txt at the order station) can be
-// neither replaced nor deleted on such a server, while a local disk allows both.
-int RenameReplacing(const char* From, const char* To);
-int UnlinkShared(const char* Path);

@@ -3,6 +3,7 @@
 #include "platform/BoundedFiles.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "platform/SharedFiles.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -47,7 +48,9 @@ bool WriteAll(int fd, std::string_view bytes)
 bool FileExists(std::string_view path)
 {
     if (IsBoundedPath(path))
-        return BoundedAnswer(path, "Cannot open file", false, [p = std::string(path)] { return FileExists(p); });
+        return BoundedAnswer(path, "Cannot open file", false, [p = std::string(path)] {
+            return FileExists(p) || (RecoverReplaced(NativePath(p)) && FileExists(p));
+        });
     struct stat st {};
     return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -72,20 +75,23 @@ bool RenameFile(std::string_view from, std::string_view to)
     if (IsBoundedPath(from) || IsBoundedPath(to))
         return BoundedAnswer(from, "Cannot rename file", true,
                              [f = std::string(from), t = std::string(to)] { return RenameFile(f, t); });
-    return RenameReplacing(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+    return RenameShared(NativePath(from), NativePath(to)) == 0;
 }
 
 bool DeleteFile(std::string_view path)
 {
     if (IsBoundedPath(path))
         return BoundedAnswer(path, "Cannot delete file", true, [p = std::string(path)] { return DeleteFile(p); });
-    return UnlinkShared(NativePath(path).c_str()) == 0;
+    return UnlinkShared(NativePath(path)) == 0;
 }
 
 std::string ReadFileBytes(std::string_view path)
 {
     if (IsBoundedPath(path))
-        return Bounded<std::string>(path, "Cannot open file", false, [p = std::string(path)] { return ReadFileBytes(p); });
+        return Bounded<std::string>(path, "Cannot open file", false, [p = std::string(path)] {
+            RecoverReplaced(NativePath(p));
+            return ReadFileBytes(p);
+        });
     Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode))
@@ -130,11 +136,8 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes)
         }
         f.fd = -1;
     }
-    // A caller that has given up on a stalled server was told the old file stays.
-    if (!FileProgress())
-        fail(ETIMEDOUT);
-    if (RenameReplacing(temp.c_str(), target.c_str()) != 0)
-        fail(errno);
+    if (const int error = ReplaceFile(temp, target))
+        fail(error);
     // Make the rename itself durable.
     std::string folder = ExtractFilePath(target);
     Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1,0 +1,80 @@
+#include "platform/SharedFiles.h"
+
+#include "platform/BoundedFiles.h"
+
+#include <cerrno>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A sharing violation lasts while the other client reads the file; longer than this, and
+// the customer is told. It stays below FileStallLimit, so waiting is never taken for a stall.
+constexpr auto SharingWait = std::chrono::milliseconds(2000);
+constexpr auto SharingPoll = std::chrono::milliseconds(50);
+
+template <class Call>
+int WhileShared(Call call)
+{
+    const auto end = std::chrono::steady_clock::now() + SharingWait;
+    for (;;) {
+        if (call() == 0)
+            return 0;
+        if (errno != EBUSY || std::chrono::steady_clock::now() >= end)
+            return -1;
+        std::this_thread::sleep_for(SharingPoll);
+    }
+}
+
+bool IsRegular(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+std::string ReadyName(const std::string& Target) { return Target + "~ready.tmp"; }
+
+int ReplaceFile(const std::string& Temp, const std::string& Target)
+{
+    const std::string ready = ReadyName(Target);
+    if (RenameShared(Temp, ready) != 0)
+        return errno;
+    // A caller that has given up on a stalled server was told the old file stays.
+    if (!FileProgress())
+        return ETIMEDOUT;
+    if (RenameShared(ready, Target) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    // A server that renames only to a free name: the old file goes first.
+    if (UnlinkShared(Target) != 0 && errno != ENOENT)
+        return errno;
+    return RenameShared(ready, Target) == 0 ? 0 : errno;
+}
+
+bool RecoverReplaced(const std::string& Target)
+{
+    const std::string ready = ReadyName(Target);
+    if (!IsRegular(ready))
+        return false;
+    struct stat st {};
+    if (::lstat(Target.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::rename(ready.c_str(), Target.c_str()) == 0;
+}
+
+int RenameShared(const std::string& From, const std::string& To)
+{
+    return WhileShared([&] { return ::rename(From.c_str(), To.c_str()); });
+}
+
+int UnlinkShared(const std::string& Path)
+{
+    return WhileShared([&] { return ::unlink(Path.c_str()); });
+}
