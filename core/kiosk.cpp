@@ -4,6 +4,7 @@
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Application.h"
+#include "platform/Paths.h"
 #include "platform/Regional.h"
 #include "screens/Forms.h"
 
@@ -17,6 +18,8 @@ void StartKiosk()
     Korzina = new TKorzina();
     Disk = new TDisk();
     Orvanta = new TOrvanta();
+    // A kill or power cut during a save leaves temporary files in the order folders.
+    Korzina->SweepTemporaries(GetCurrentDir() + TOrvanta::ReadParam("Korzina", "Dir", false));
     CreateForms();
     Application->Run();
 }

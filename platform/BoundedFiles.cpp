@@ -1,6 +1,7 @@
 #include "platform/BoundedFiles.h"
 
 #include "platform/Errors.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 
 #include <atomic>
@@ -62,7 +63,7 @@ std::string Seconds(Clock::duration d)
 
 [[noreturn]] void Raise(std::string_view path, std::string_view what, bool writes, const std::string& reason)
 {
-    const std::string message = std::string(what) + " \"" + NativePath(path) + "\". " + reason;
+    const std::string message = std::string(what) + " \"" + std::string(path) + "\". " + reason;
     if (writes)
         throw EFCreateError(message);
     throw EFOpenError(message);
@@ -88,8 +89,7 @@ void Finish(const std::shared_ptr<Job>& job)
     std::lock_guard lock(s.Lock);
     job->Done = true;
     if (s.Stuck == job) {
-        std::fprintf(stderr, "kiosk: order root \"%s\" answers again after %s\n", s.Root.c_str(),
-                     Seconds(Clock::now() - s.StuckSince).c_str());
+        WriteJournal("The order folder \"" + s.Root + "\" answers again after " + Seconds(Clock::now() - s.StuckSince));
         s.Stuck.reset();
     }
     s.Changed.notify_all();
@@ -148,10 +148,10 @@ void RunBounded(std::string_view Path, std::string_view What, bool Writes, std::
             continue;
         job->Abandoned = true;
         s.Stuck = job;
-        s.StuckPath = NativePath(Path);
+        s.StuckPath = std::string(Path);
         s.StuckSince = Clock::now();
-        std::fprintf(stderr, "kiosk: order root \"%s\": no answer within %s for \"%s\"; its operations are "
-                     "refused until it answers\n", s.Root.c_str(), Seconds(FileStallLimit).c_str(), s.StuckPath.c_str());
+        WriteJournal("The order folder \"" + s.Root + "\" gave no answer within " + Seconds(FileStallLimit) + " for \"" +
+                     s.StuckPath + "\"; its operations are refused until it answers");
         Raise(Path, What, Writes, "The order folder does not answer (no reply within " + Seconds(FileStallLimit) + ").");
     }
     if (job->Error)

@@ -43,16 +43,21 @@ int ReplaceFile(const std::string& Temp, const std::string& Target)
     const std::string ready = ReadyName(Target);
     if (RenameShared(Temp, ready) != 0)
         return errno;
+    // Until the old file goes, a failure leaves it in place and the new one must not linger.
+    auto keepOld = [&](int error) {
+        ::unlink(ready.c_str());
+        return error;
+    };
     // A caller that has given up on a stalled server was told the old file stays.
     if (!FileProgress())
-        return ETIMEDOUT;
+        return keepOld(ETIMEDOUT);
     if (RenameShared(ready, Target) == 0)
         return 0;
     if (errno != EEXIST)
-        return errno;
+        return keepOld(errno);
     // A server that renames only to a free name: the old file goes first.
     if (UnlinkShared(Target) != 0 && errno != ENOENT)
-        return errno;
+        return keepOld(errno);
     return RenameShared(ready, Target) == 0 ? 0 : errno;
 }
 
