@@ -149,7 +149,7 @@ void RunBounded(std::string_view Path, std::string_view What, bool Writes, std::
         job->Abandoned = true;
         s.Stuck = job;
         s.StuckPath = std::string(Path);
-        s.StuckSince = Clock::now();
+        s.StuckSince = Clock::time_point{Clock::duration(job->LastProgress.load())};
         WriteJournal("The order folder \"" + s.Root + "\" gave no answer within " + Seconds(FileStallLimit) + " for \"" +
                      s.StuckPath + "\"; its operations are refused until it answers");
         Raise(Path, What, Writes, "The order folder does not answer (no reply within " + Seconds(FileStallLimit) + ").");

@@ -114,7 +114,7 @@ protected:
         return WithItems({{name, photo}});
     }
 
-    // Adds Photo, retrying while the share comes back; the name of the item it became.
+    // Adds Photo as a customer who tries again shortly after an error; the item's name.
     std::string AddWhenBack(const std::string& photo, Clock::duration limit)
     {
         const auto end = Clock::now() + limit;
@@ -192,8 +192,20 @@ TEST_F(ShareOutage, ServerDownMidWriteLosesNothingAndTheKioskCarriesOn)
         }
         EXPECT_EQ(stored, before) << "what the server holds changed, or a file is torn";
 
+        // A customer asking for a number meanwhile hears why it fails, not that it is taken.
+        TKorzina next;
+        next.SetRoot(Root);
+        std::string asked;
+        try {
+            next.CreateClientFolder(99);
+        } catch (const std::exception& e) {
+            asked = e.what();
+        }
+        EXPECT_NE(asked.find("99\". "), std::string::npos) << asked;
+        EXPECT_NE(asked.find(std::strerror(EIO)), std::string::npos) << asked;
+
         ASSERT_TRUE(Server->Start()) << Server->Log();
-        const std::string name = AddWhenBack(Big, std::chrono::seconds(10));
+        const std::string name = AddWhenBack(Big, std::chrono::seconds(3));
         auto after = Stored(folder);
         std::erase_if(after, [&](const auto& file) { return file.first.ends_with(".tmp") || file.first == copy; });
         // A failed copy took its item number along; the retried photo has the next one.
@@ -238,7 +250,7 @@ TEST_F(ShareOutage, StalledServerAnswersWithinTheBoundAndWorksAgainAfterwards)
     EXPECT_NE(journal.find("gave no answer"), std::string::npos) << journal;
     EXPECT_NE(journal.find("Order.txt"), std::string::npos) << journal;
 
-    const std::string name = AddWhenBack(Photos + "/2.jpg", std::chrono::seconds(20));
+    const std::string name = AddWhenBack(Photos + "/2.jpg", std::chrono::seconds(3));
     EXPECT_EQ(Final(), WithSecond(name, Photos + "/2.jpg"));
 }
 
