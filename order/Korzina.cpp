@@ -10,6 +10,7 @@
 #include "platform/Printer.h"
 #include "platform/PrinterPort.h"
 #include "platform/Regional.h"
+#include "platform/SharedFiles.h"
 #include "platform/Text.h"
 
 #include <cstring>
@@ -203,15 +204,17 @@ void TKorzina::ChangeItem(std::int32_t Count, const std::string& Format, float P
     // Order.txt names the new: whenever the process stops, the line's photo is there.
     // A photo that is missing already does not stop the change.
     const bool renamed = NativePath(oldFile) != NativePath(newFile) && DuplicateFile(oldFile, newFile);
+    // Names that differ only in case are one file on a server that ignores case: it stays.
+    const bool twoNames = renamed && !NameOneFile(oldFile, newFile);
     try {
         RewriteChangedItem(newName, Count, Format, Price);
     } catch (...) {
         // Order.txt still names the old file.
-        if (renamed)
+        if (twoNames)
             DeleteFile(newFile);
         throw;
     }
-    if (renamed)
+    if (twoNames)
         DeleteFile(oldFile);
 }
 

@@ -1,9 +1,12 @@
 #include "platform/SharedFiles.h"
 
 #include "platform/BoundedFiles.h"
+#include "platform/Paths.h"
 
 #include <cerrno>
 #include <chrono>
+#include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +35,29 @@ bool IsRegular(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether two paths of the same depth are one name to the file system. Inode numbers cannot
+// tell (a hard link is two names of one inode; a client may make the numbers up per name), so
+// the listing of their folder does: it holds two names under both, one under one only.
+bool OneName(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    if (a == b)
+        return true;
+    if (std::distance(a.begin(), a.end()) != std::distance(b.begin(), b.end()))
+        return false;
+    if (a.parent_path() != b.parent_path() && !OneName(a.parent_path(), b.parent_path()))
+        return false;
+    DIR* dir = ::opendir(a.parent_path().empty() ? "." : a.parent_path().c_str());
+    if (!dir)
+        return false;
+    bool listedA = false, listedB = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        listedA = listedA || a.filename() == entry->d_name;
+        listedB = listedB || b.filename() == entry->d_name;
+    }
+    ::closedir(dir);
+    return !(listedA && listedB);
 }
 
 } // namespace
@@ -82,4 +108,15 @@ int RenameShared(const std::string& From, const std::string& To)
 int UnlinkShared(const std::string& Path)
 {
     return WhileShared([&] { return ::unlink(Path.c_str()); });
+}
+
+bool NameOneFile(std::string_view A, std::string_view B)
+{
+    if (IsBoundedPath(A) || IsBoundedPath(B))
+        return Bounded<bool>(A, "Cannot open file", false,
+                             [a = std::string(A), b = std::string(B)] { return NameOneFile(a, b); });
+    const std::filesystem::path a = std::filesystem::path(NativePath(A)).lexically_normal();
+    const std::filesystem::path b = std::filesystem::path(NativePath(B)).lexically_normal();
+    struct stat st {};
+    return ::lstat(a.c_str(), &st) == 0 && ::lstat(b.c_str(), &st) == 0 && OneName(a, b);
 }

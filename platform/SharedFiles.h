@@ -4,9 +4,12 @@
 // may be carried out by the client as "delete the old, then rename", with a moment in
 // between where neither is there; a file that another client holds open (the staff's
 // order station reading Order.txt) can be neither replaced nor deleted for that while;
-// some servers rename only to a free name. These functions take native paths and return
-// 0 or an errno, as the system calls they stand for.
+// some servers rename only to a free name; a server that ignores case takes two names
+// that differ only in case for one file, and may give each name an inode number of its own.
+// These functions take native paths and return 0 or an errno, as the system calls they stand
+// for, unless said otherwise.
 #include <string>
+#include <string_view>
 
 // The name a complete replacement has while it waits to take the target's place: the
 // target's name followed by "~ready.tmp", a temporary name the printing workflow ignores.
@@ -25,3 +28,8 @@ bool RecoverReplaced(const std::string& Target);
 // rename(2) and unlink(2) that wait a moment for another client to close the file.
 int RenameShared(const std::string& From, const std::string& To);
 int UnlinkShared(const std::string& Path);
+
+// True when the two kiosk paths, both there, are one name to the file system (names that
+// differ only in case on a server that ignores case): deleting either deletes the other.
+// Two names of one file (hard links) are two names. Bounded on the order root.
+bool NameOneFile(std::string_view A, std::string_view B);

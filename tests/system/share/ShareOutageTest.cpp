@@ -304,4 +304,23 @@ TEST_F(OrderStation, AFileTheStationHoldsOpenIsReplacedOnceItIsFree)
               WithItems({{"2_1_15x21.jpg", Photos + "/2.jpg"}, {"4_1_15x21.jpg", Photos + "/3.jpg"}}));
 }
 
+using CaseBlindServer = ShareOutage;
+
+// The server compares names without case: a photo whose format changes only in case keeps
+// its one file (its old name and its new are that file), found under the name Order.txt gives.
+TEST_F(CaseBlindServer, APhotoWhoseNameChangesOnlyInCaseStays)
+{
+    Basket.ItemPath(1);
+    Basket.ChangeItem(2, "10X15", 8);
+    const std::string ten(10, ' ');
+    const std::string photo = ShareBasket::Summary(".jpg", ShareBasket::ReadAll(Photos + "/1.jpg"));
+    auto stored = Stored(std::to_string(Number));
+    EXPECT_EQ(stored["Order.txt"], "16\r\n1_2_10X15.jpg" + ten + "2" + ten + "10X15" + ten + "16\r\n");
+    stored.erase("Order.txt");
+    ASSERT_EQ(stored.size(), 1u) << "one photo on the server";
+    EXPECT_EQ(stored.begin()->second, photo);
+    EXPECT_EQ(ShareBasket::Summary(".jpg", ShareBasket::ReadAll(Root + "/" + std::to_string(Number) + "/1_2_10X15.jpg")),
+              photo);
+}
+
 } // namespace
