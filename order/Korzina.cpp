@@ -476,7 +476,16 @@ std::string TKorzina::FilledLine(const std::string& TicketLine) const
     return filled;
 }
 
-void TKorzina::SweepTemporaries(const std::string& Root) const { SweepStaleTemporaries(Root, 2); }
+void TKorzina::SweepTemporaries(const std::string& Root) const
+{
+    // A share that does not answer at start-up delays the sweep to the next start, not the kiosk.
+    BoundFilesUnder(Root);
+    try {
+        SweepStaleTemporaries(Root, 2);
+    } catch (const std::exception& e) {
+        WriteJournal(std::string("Temporary files not swept: ") + e.what());
+    }
+}
 
 void TKorzina::SendTicket(const std::string& TicketFile)
 {

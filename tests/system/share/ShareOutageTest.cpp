@@ -238,6 +238,10 @@ TEST_F(ShareOutage, StalledServerAnswersWithinTheBoundAndWorksAgainAfterwards)
         second = e.what();
     }
     const auto secondTook = Clock::now() - start;
+    // A kiosk starting meanwhile gets past its sweep of the order root.
+    start = Clock::now();
+    EXPECT_NO_THROW(Basket.SweepTemporaries(Root));
+    const auto sweepTook = Clock::now() - start;
     Server->Resume();
     const std::string journal = testing::internal::GetCapturedStderr();
 
@@ -247,6 +251,7 @@ TEST_F(ShareOutage, StalledServerAnswersWithinTheBoundAndWorksAgainAfterwards)
     EXPECT_LT(firstTook, FileStallLimit + std::chrono::seconds(2));
     EXPECT_NE(second.find("does not answer"), std::string::npos) << second;
     EXPECT_LT(secondTook, std::chrono::milliseconds(500));
+    EXPECT_LT(sweepTook, std::chrono::milliseconds(500));
     EXPECT_NE(journal.find("gave no answer"), std::string::npos) << journal;
     EXPECT_NE(journal.find("Order.txt"), std::string::npos) << journal;
 
