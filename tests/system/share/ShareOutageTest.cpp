@@ -243,6 +243,7 @@ TEST_F(ShareOutage, StalledServerAnswersWithinTheBoundAndWorksAgainAfterwards)
     EXPECT_NO_THROW(Basket.SweepTemporaries(Root));
     const auto sweepTook = Clock::now() - start;
     Server->Resume();
+    const std::string name = AddWhenBack(Photos + "/2.jpg", std::chrono::seconds(3));
     const std::string journal = testing::internal::GetCapturedStderr();
 
     EXPECT_NE(first.find("does not answer"), std::string::npos) << first;
@@ -254,8 +255,7 @@ TEST_F(ShareOutage, StalledServerAnswersWithinTheBoundAndWorksAgainAfterwards)
     EXPECT_LT(sweepTook, std::chrono::milliseconds(500));
     EXPECT_NE(journal.find("gave no answer"), std::string::npos) << journal;
     EXPECT_NE(journal.find("Order.txt"), std::string::npos) << journal;
-
-    const std::string name = AddWhenBack(Photos + "/2.jpg", std::chrono::seconds(3));
+    EXPECT_NE(journal.find("answers again"), std::string::npos) << journal;
     EXPECT_EQ(Final(), WithSecond(name, Photos + "/2.jpg"));
 }
 
