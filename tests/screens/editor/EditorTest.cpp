@@ -329,8 +329,8 @@ TEST_F(VisitFixture, MissingDeleteFaceIsReportedOnceAndTriedAgain)
     EXPECT_EQ(Messages.size(), 1u);
 }
 
-// The order root on a small disk that is full: the basket line added for the photo is taken
-// back when its copy cannot be written, and the error is shown.
+// The order root on a small disk that is full: a photo whose copy cannot be written gets no
+// basket line, and the error is shown.
 class FullOrderDisk : public VisitFixture {
 protected:
     void SetUp() override
@@ -367,7 +367,7 @@ protected:
     bool Mounted = false;
 };
 
-TEST_F(FullOrderDisk, FailedCopyTakesTheBasketLineBack)
+TEST_F(FullOrderDisk, FailedCopyAddsNoBasketLine)
 {
     Folder.Set("Disk", "Ext", {"bmp"});
     CreateKiosk();
@@ -395,7 +395,7 @@ TEST_F(FullOrderDisk, FailedCopyTakesTheBasketLineBack)
     EXPECT_TRUE(Form2->Visible()) << "the customer can cancel";
     EXPECT_EQ(Form2->Label4.Caption(), "2");
 
-    // With room again the same photo goes in; the number of the withdrawn line is not reused.
+    // With room again the same photo goes in; the number the failed copy had is not reused.
     std::filesystem::remove(Mount + "/filler");
     Touch([] { Form2->Image4Click(); });
     EXPECT_EQ(Messages.size(), 1u);
