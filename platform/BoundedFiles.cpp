@@ -63,7 +63,7 @@ std::string Seconds(Clock::duration d)
 
 [[noreturn]] void Raise(std::string_view path, std::string_view what, bool writes, const std::string& reason)
 {
-    const std::string message = std::string(what) + " \"" + std::string(path) + "\". " + reason;
+    const std::string message = std::string(what) + " \"" + NativePath(path) + "\". " + reason;
     if (writes)
         throw EFCreateError(message);
     throw EFOpenError(message);
@@ -148,7 +148,7 @@ void RunBounded(std::string_view Path, std::string_view What, bool Writes, std::
             continue;
         job->Abandoned = true;
         s.Stuck = job;
-        s.StuckPath = std::string(Path);
+        s.StuckPath = NativePath(Path);
         s.StuckSince = Clock::time_point{Clock::duration(job->LastProgress.load())};
         WriteJournal("The order folder \"" + s.Root + "\" gave no answer within " + Seconds(FileStallLimit) + " for \"" +
                      s.StuckPath + "\"; its operations are refused until it answers");
@@ -173,6 +173,8 @@ bool BoundedAnswer(std::string_view Path, std::string_view What, bool Writes, st
     });
     if (!answer.Yes && Unreachable(answer.Error))
         Raise(Path, What, Writes, std::strerror(answer.Error));
+    // The caller reads why, as after the plain call.
+    errno = answer.Error;
     return answer.Yes;
 }
 

@@ -36,6 +36,7 @@ T Bounded(std::string_view Path, std::string_view What, bool Writes, std::functi
 // A yes-or-no operation (exists, create, rename, delete) run as RunBounded runs it. A "no"
 // because the file server or disk is unreachable (I/O error, connection lost, stale handle)
 // is an error, not an answer: it raises as a stalled root does, with the system's reason.
+// Another "no" leaves errno as Op left it.
 bool BoundedAnswer(std::string_view Path, std::string_view What, bool Writes, std::function<bool()> Op);
 
 // Worker side, called between the steps of an operation. Notes progress (the limit counts

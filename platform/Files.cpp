@@ -72,6 +72,8 @@ const std::string& HostTag()
     return tag;
 }
 
+std::string ReadyFor(const std::string& nativeTarget) { return ReadyName(nativeTarget, HostTag()); }
+
 std::string TemporaryFor(const std::string& nativeTarget)
 {
     return nativeTarget + "~" + HostTag() + "~" + std::to_string(::getpid()) + std::string(TemporaryEnd);
@@ -100,6 +102,15 @@ bool IsStaleOwnTemporary(std::string_view name)
     if (pid == ::getpid())
         return true;
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The target whose replacement by this host waits under the name, or "" for other names.
+std::string_view ReplacedBy(std::string_view name)
+{
+    const std::string ready = ReadyName("", HostTag());
+    if (name.size() <= ready.size() || !name.ends_with(ready))
+        return {};
+    return name.substr(0, name.size() - ready.size());
 }
 
 void FlushFolderOf(const std::string& nativePath)
@@ -159,6 +170,9 @@ void SweepFolder(int fd, int depth, int levels)
                 SweepFolder(child, depth + 1, levels);
         } else if (depth > 0 && IsStaleOwnTemporary(name) && IsFileEntry(::dirfd(dir), *entry)) {
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        } else if (const std::string_view target = ReplacedBy(name);
+                   depth > 0 && !target.empty() && IsFileEntry(::dirfd(dir), *entry)) {
+            SettleReplacement(::dirfd(dir), std::string(name), std::string(target));
         }
     }
     ::closedir(dir);
@@ -170,7 +184,7 @@ bool FileExists(std::string_view path)
 {
     if (IsBoundedPath(path))
         return BoundedAnswer(path, "Cannot open file", false, [p = std::string(path)] {
-            return FileExists(p) || (RecoverReplaced(NativePath(p)) && FileExists(p));
+            return FileExists(p) || (RecoverReplaced(ReadyFor(NativePath(p)), NativePath(p)) && FileExists(p));
         });
     struct stat st {};
     return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -213,8 +227,20 @@ namespace {
 // answers no, so that the failure which led there is the one the customer is told.
 bool QuietlyBounded(std::string_view path, std::function<bool()> op)
 {
+    struct Answer {
+        bool Yes = false;
+        int Error = 0;
+    };
     try {
-        return Bounded<bool>(path, "Cannot delete", true, std::move(op));
+        const Answer answer = Bounded<Answer>(path, "Cannot delete", true, [op = std::move(op)] {
+            errno = 0;
+            Answer a;
+            a.Yes = op();
+            a.Error = errno;
+            return a;
+        });
+        errno = answer.Error;
+        return answer.Yes;
     } catch (const std::exception&) {
         errno = ETIMEDOUT;
         return false;
@@ -241,7 +267,7 @@ std::string ReadFileBytes(std::string_view path)
 {
     if (IsBoundedPath(path))
         return Bounded<std::string>(path, "Cannot open file", false, [p = std::string(path)] {
-            RecoverReplaced(NativePath(p));
+            RecoverReplaced(ReadyFor(NativePath(p)), NativePath(p));
             return ReadFileBytes(p);
         });
     Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
@@ -275,7 +301,7 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes)
         ::unlink(temp.c_str());
         CannotCreate(path, error);
     }
-    if (const int error = ReplaceFile(temp, target)) {
+    if (const int error = ReplaceFile(temp, ReadyFor(target), target)) {
         ::unlink(temp.c_str());
         CannotCreate(path, error);
     }
@@ -308,7 +334,7 @@ bool DuplicateFile(std::string_view from, std::string_view to)
             CannotCreate(to, error);
         }
     }
-    const int error = ReplaceFile(temp, target);
+    const int error = ReplaceFile(temp, ReadyFor(target), target);
     // rename leaves both names when they already were one file: the temporary goes either way.
     ::unlink(temp.c_str());
     if (error != 0)

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -62,11 +64,10 @@ bool OneName(const std::filesystem::path& a, const std::filesystem::path& b)
 
 } // namespace
 
-std::string ReadyName(const std::string& Target) { return Target + "~ready.tmp"; }
+std::string ReadyName(const std::string& Target, const std::string& Host) { return Target + "~" + Host + "~ready.tmp"; }
 
-int ReplaceFile(const std::string& Temp, const std::string& Target)
+int ReplaceFile(const std::string& Temp, const std::string& ready, const std::string& Target)
 {
-    const std::string ready = ReadyName(Target);
     if (RenameShared(Temp, ready) != 0)
         return errno;
     // Until the old file goes, a failure leaves it in place and the new one must not linger.
@@ -87,9 +88,8 @@ int ReplaceFile(const std::string& Temp, const std::string& Target)
     return RenameShared(ready, Target) == 0 ? 0 : errno;
 }
 
-bool RecoverReplaced(const std::string& Target)
+bool RecoverReplaced(const std::string& ready, const std::string& Target)
 {
-    const std::string ready = ReadyName(Target);
     if (!IsRegular(ready))
         return false;
     struct stat st {};
@@ -98,6 +98,15 @@ bool RecoverReplaced(const std::string& Target)
         return false;
     }
     return errno == ENOENT && ::rename(ready.c_str(), Target.c_str()) == 0;
+}
+
+void SettleReplacement(int Folder, const std::string& Ready, const std::string& Target)
+{
+    struct stat st {};
+    if (::fstatat(Folder, Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        ::unlinkat(Folder, Ready.c_str(), 0);
+    else if (errno == ENOENT)
+        ::renameat(Folder, Ready.c_str(), Folder, Target.c_str());
 }
 
 int RenameShared(const std::string& From, const std::string& To)

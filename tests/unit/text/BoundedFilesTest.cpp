@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -51,17 +52,18 @@ protected:
     std::string Root;
 };
 
-// An operation that hangs gives an error naming the kiosk's path once the limit has passed;
+// An operation that hangs gives an error naming the native path once the limit has passed;
 // while it hangs, every other operation on the root is refused at once (and nothing outside
 // the root is); once it has come back, the root answers again by itself.
 TEST_F(BoundedRoot, StalledOperationErrsWithinTheLimitAndTheRootIsRefusedUntilItReturns)
 {
     const std::string fifo = Fifo("Order.txt");
     const std::string kioskPath = Root + "\\7\\Order.txt";
+    const std::string nativePath = Root + "/7/Order.txt";
     auto start = Clock::now();
     const std::string stalled = ErrorOf([&] { ReadFileBytes(kioskPath); });
     const auto took = Clock::now() - start;
-    EXPECT_NE(stalled.find("\"" + kioskPath + "\""), std::string::npos) << stalled;
+    EXPECT_NE(stalled.find("\"" + nativePath + "\""), std::string::npos) << stalled;
     EXPECT_NE(stalled.find("does not answer"), std::string::npos) << stalled;
     EXPECT_GE(took, FileStallLimit);
     EXPECT_LT(took, FileStallLimit + std::chrono::milliseconds(1500));
@@ -70,7 +72,7 @@ TEST_F(BoundedRoot, StalledOperationErrsWithinTheLimitAndTheRootIsRefusedUntilIt
     const std::string refused = ErrorOf([&] { WriteFileAtomic(Root + "/7/ticket.txt", "x"); });
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_NE(refused.find("ticket.txt"), std::string::npos) << refused;
-    EXPECT_NE(refused.find(kioskPath), std::string::npos) << "the refusal names what hangs: " << refused;
+    EXPECT_NE(refused.find(nativePath), std::string::npos) << "the refusal names what hangs: " << refused;
     EXPECT_FALSE(std::filesystem::exists(Root + "/7/ticket.txt"));
     const std::string outside = dir_.Write("elsewhere.txt", "here");
     EXPECT_EQ(ReadFileBytes(outside), "here");
@@ -115,33 +117,57 @@ struct CutShort {
     const char* Name;
     const char* Target;  // the old file, or nullptr when it had gone
     const char* Ready;   // the complete replacement waiting under the ready name
-    const char* Read;    // what the kiosk reads then
+    const char* Read;    // what the kiosk reads then, and what stands after the start-up sweep
 };
 
-// A replacement on a share that renames as delete-then-rename, cut short by a crash: the
-// new file waits under the ready name. With the old one gone, the next look puts the new one
-// in place; with the old one still there, the old one stands, and the next save replaces both.
+std::string HostName()
+{
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// A replacement cut short by a crash, on a share where it had to delete the old file before
+// renaming: the new file waits under the ready name. With the old one gone, the next look or
+// the start-up sweep puts the new one in place; with the old one still there, the old one
+// stands and the sweep removes the new one (its save was reported failed), or the next save
+// replaces both.
 TEST_F(BoundedRoot, ReplacementCutShortIsPutBackOrReplaced)
 {
     const CutShort cases[] = {
         {"old file gone", nullptr, "41\r\n", "41\r\n"},
         {"old file there", "0\r\n", "41\r\n", "0\r\n"},
     };
-    for (const CutShort& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string order = Root + "/7/Order.txt";
+    const std::string order = Root + "/7/Order.txt";
+    auto lay = [&](const CutShort& c) {
         std::filesystem::remove(order);
         if (c.Target)
             dir_.Write("Orders/7/Order.txt", c.Target);
-        dir_.Write("Orders/7/Order.txt~ready.tmp", c.Ready);
+        dir_.Write("Orders/7/Order.txt~" + HostName() + "~ready.tmp", c.Ready);
+        // Another host's waits for that host's own start.
+        dir_.Write("Orders/7/Order.txt~other-host~ready.tmp", "13\r\n");
+    };
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Root + "/7"))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> settled{"Order.txt", "Order.txt~other-host~ready.tmp"};
+    for (const CutShort& c : cases) {
+        SCOPED_TRACE(c.Name);
+        lay(c);
         EXPECT_TRUE(FileExists(Root + "\\7\\Order.txt"));
         EXPECT_EQ(ReadFileBytes(Root + "\\7\\Order.txt"), c.Read);
         WriteFileAtomic(Root + "\\7\\Order.txt", "66\r\n");
         EXPECT_EQ(TempDir::Read(order), "66\r\n");
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(Root + "/7"))
-            names.push_back(entry.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"Order.txt"});
+        EXPECT_EQ(names(), settled);
+
+        lay(c);
+        SweepStaleTemporaries(Root, 2);
+        EXPECT_EQ(TempDir::Read(order), c.Read);
+        EXPECT_EQ(names(), settled);
     }
 }
 
