@@ -71,6 +71,11 @@ public:
         std::ofstream(folder_ + "/server.pid") << server_;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < end) {
+            // A server that could not take the port has ended: whoever answers there is not ours.
+            if (::waitpid(server_, nullptr, WNOHANG) == server_) {
+                server_ = -1;
+                return false;
+            }
             if (Accepts())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
