@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -66,38 +66,38 @@ bool OneName(const std::filesystem::path& a, const std::filesystem::path& b)
 
 std::string ReadyName(const std::string& Target, const std::string& Host) { return Target + "~" + Host + "~ready.tmp"; }
 
-int ReplaceFile(const std::string& Temp, const std::string& ready, const std::string& Target)
+int ReplaceFile(const std::string& Temp, const std::string& Ready, const std::string& Target)
 {
-    if (RenameShared(Temp, ready) != 0)
+    if (RenameShared(Temp, Ready) != 0)
         return errno;
     // Until the old file goes, a failure leaves it in place and the new one must not linger.
     auto keepOld = [&](int error) {
-        ::unlink(ready.c_str());
+        ::unlink(Ready.c_str());
         return error;
     };
     // A caller that has given up on a stalled server was told the old file stays.
     if (!FileProgress())
         return keepOld(ETIMEDOUT);
-    if (RenameShared(ready, Target) == 0)
+    if (RenameShared(Ready, Target) == 0)
         return 0;
     if (errno != EEXIST)
         return keepOld(errno);
-    // A server that renames only to a free name: the old file goes first.
+    // Not renamed over while another client holds it open: once it can be deleted, it goes first.
     if (UnlinkShared(Target) != 0 && errno != ENOENT)
         return keepOld(errno);
-    return RenameShared(ready, Target) == 0 ? 0 : errno;
+    return RenameShared(Ready, Target) == 0 ? 0 : errno;
 }
 
-bool RecoverReplaced(const std::string& ready, const std::string& Target)
+bool RecoverReplaced(const std::string& Ready, const std::string& Target)
 {
-    if (!IsRegular(ready))
+    if (!IsRegular(Ready))
         return false;
     struct stat st {};
     if (::lstat(Target.c_str(), &st) == 0) {
         errno = EEXIST;
         return false;
     }
-    return errno == ENOENT && ::rename(ready.c_str(), Target.c_str()) == 0;
+    return errno == ENOENT && ::rename(Ready.c_str(), Target.c_str()) == 0;
 }
 
 void SettleReplacement(int Folder, const std::string& Ready, const std::string& Target)
