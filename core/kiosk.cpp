@@ -1,6 +1,7 @@
 // The kiosk program: start-up in its fixed order, then the message loop.
 #include "core/Orvanta.h"
 #include "core/Parametry.h"
+#include "core/ScreenSettings.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Application.h"
@@ -12,9 +13,21 @@
 
 namespace {
 
+// A screen setting the kiosk cannot read is shown to the operator, and the automatic fit
+// kept: customers are served just as well without it.
+void FitScreen()
+{
+    try {
+        Application->SetScreenScale(ReadScreenScale());
+    } catch (const std::exception& e) {
+        Application->ShowException(e.what());
+    }
+}
+
 void StartKiosk()
 {
     Parametry = new TParametry();
+    FitScreen();
     Korzina = new TKorzina();
     Disk = new TDisk();
     Orvanta = new TOrvanta();

@@ -2,6 +2,8 @@
 // their indicators, confirm and cancel, and what happens when files fail.
 #include "VisitFixture.h"
 
+#include <QWidget>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -402,4 +404,40 @@ TEST_F(FullOrderDisk, FailedCopyAddsNoBasketLine)
     EXPECT_FALSE(Form2->Visible());
     EXPECT_TRUE(std::filesystem::exists(NativePath(Korzina->ClientFolder() + "2_2_10x15.bmp")));
     EXPECT_EQ(Korzina->ItemCount(), 1);
+}
+
+// On a 1920 x 1080 screen the editor's 600-pixel photo box is 844 screen pixels wide. A photo
+// of one-pixel black and white columns that wide is drawn column for column: the photo is
+// decoded for the screen, not at the design's 600 pixels and enlarged. The editor's own
+// numbers stay those of the design.
+TEST_F(VisitFixture, OnAScaledScreenThePhotoIsDecodedAtTheScreensPixels)
+{
+    struct DesignScreenAfterwards {
+        ~DesignScreenAfterwards() { Application->ResizeWindow(1024, 768); }
+    } restore;
+    Application->ResizeWindow(1920, 1080);
+    StartVisit({"stripes.bmp"});
+    QImage stripes(844, 400, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(stripes.save(QString::fromStdString(NativePath(Disk->FileName(0))), "BMP"));
+
+    Touch([] { Orvanta->ShowScreen("Edit"); });
+    ASSERT_TRUE(Form2->Visible());
+    EXPECT_EQ(Form2->Image1.Width(), 600);
+    EXPECT_EQ(Form2->Image1.Picture().Width(), 844);
+
+    QWidget* box = Form2->Image1.Widget();
+    const QImage shot = box->grab().toImage();
+    const int row = 100; // the photo, 284 design pixels high, is drawn from the top
+    int black = 0, white = 0, grey = 0;
+    for (int x = 2; x < 842; ++x) {
+        const int v = qGray(shot.pixel(x, row));
+        (v < 40 ? black : v > 215 ? white : grey) += 1;
+    }
+    EXPECT_EQ(grey, 0) << black << " black, " << white << " white";
+    EXPECT_GT(black, 400);
+    EXPECT_GT(white, 400);
+    EXPECT_TRUE(Messages.empty());
 }

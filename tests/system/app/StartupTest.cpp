@@ -181,6 +181,23 @@ TEST_F(KioskProgram, RunsFromItsFolderAndEndsOnTheExitKey)
     EXPECT_EQ(TempDir::Read(Folder / "stderr.txt").find("kiosk: "), std::string::npos);
 }
 
+// A screen setting the kiosk cannot read is shown to the operator; once confirmed the kiosk
+// runs on with the automatic fit and still ends on the exit key.
+TEST_F(KioskProgram, UnreadableScreenSettingIsShownAndTheKioskRunsOn)
+{
+    Folder.Set("Screen", "Scale", {"big"});
+    Folder.Set("Start", "Timer", {"500"});
+    Folder.Dir.Write("card/DCIM/a.jpg", "photo");
+    Folder.Dir.Write("card/exit.key", "");
+    const std::string exe = Install();
+    Process kiosk({exe}, Folder.Path(), Screen, Folder / "stderr.txt");
+    ASSERT_GT(kiosk.Pid, 0);
+    ConfirmMessageBox(kiosk.Pid);
+    EXPECT_EQ(kiosk.Wait(60s), 0);
+    const std::string err = TempDir::Read(Folder / "stderr.txt");
+    EXPECT_NE(err.find("[Screen][Scale]: 'big'"), std::string::npos) << err;
+}
+
 // What a kiosk of this host left half-written when it was killed goes at the next start; a
 // kiosk of another host on the same shared order root keeps its files, and so do the orders.
 TEST_F(KioskProgram, StartRemovesOnlyThisHostsLeftoverTemporaries)
