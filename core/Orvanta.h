@@ -21,9 +21,14 @@ public:
     // One poll step: notices a medium coming or going and switches the screens.
     void PollTimer();
     // Switches to the screen of that name; a name that is not a screen does nothing.
+    // "Main" keeps a loaded page, "Edit" opens the current photo as a new basket line,
+    // "EditKorzina" the review's current line (nothing without one), "Start" and "End" hide
+    // the other screens, "Zakaz" shows the review over the browser.
     void ShowScreen(const std::string& Name);
     // Makes Index the current photo and returns its path, "" past the last photo.
     std::string PhotoFile(std::int32_t Index);
+    // Makes Index the current photo, as PhotoFile does, without wanting its path.
+    void SelectPhoto(std::int32_t Index) { PhotoFile(Index); }
     // Puts the current photo into the basket; returns the path for its copy.
     std::string AddToBasket(std::int32_t Count, const std::string& Format);
     // The same, with StoreCopy writing the copy at its path before the basket line is saved.

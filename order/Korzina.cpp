@@ -204,7 +204,8 @@ void TKorzina::RewriteChangedItem(const std::string& NewName, std::int32_t Count
     const float total = ToMoney(Line(0));
     const long double sum = static_cast<long double>(Count) * Price;
     BasketLines[0] = FloatToStr(static_cast<long double>(total) - oldSum + sum);
-    Line(CurrentIndex); // the index error, should the file have shrunk meanwhile
+    // The file may have shrunk since the line was chosen.
+    CheckLineIndex(CurrentIndex);
     BasketLines[static_cast<std::size_t>(CurrentIndex)] = JoinItem(NewName, Count, Format, sum);
     SaveBasket();
 }
@@ -215,7 +216,8 @@ void TKorzina::RemoveItem()
     const float oldSum = ToMoney(Field(line, 3));
     Reload();
     const float total = ToMoney(Line(0));
-    Line(CurrentIndex); // the index error, should the file have shrunk meanwhile
+    // The file may have shrunk since the line was chosen.
+    CheckLineIndex(CurrentIndex);
     BasketLines[0] = FloatToStr(static_cast<long double>(total) - oldSum);
     BasketLines.erase(BasketLines.begin() + CurrentIndex);
     // Prices a 32-bit float cannot hold leave a residue; a basket without items owes nothing.
@@ -299,10 +301,15 @@ void TKorzina::Reload()
 
 void TKorzina::SaveBasket() { SaveTextLines(OrderFile(), BasketLines); }
 
-const std::string& TKorzina::Line(std::int32_t Index) const
+void TKorzina::CheckLineIndex(std::int32_t Index) const
 {
     if (Index < 0 || Index >= static_cast<std::int32_t>(BasketLines.size()))
         throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+}
+
+const std::string& TKorzina::Line(std::int32_t Index) const
+{
+    CheckLineIndex(Index);
     return BasketLines[static_cast<std::size_t>(Index)];
 }
 

@@ -32,7 +32,10 @@ public:
     // Removes the current item's line, corrects the total, then deletes its photo.
     void RemoveItem();
     // The client folder, a backslash and item line N; "" when there is no line N.
+    // Line N, when there is one, becomes the current item.
     std::string ItemPath(std::int32_t N);
+    // Makes line N the current item, as ItemPath does; false when there is no line N.
+    bool SelectItem(std::int32_t N) { return !ItemPath(N).empty(); }
     // Field N of a text from ItemPath, the folder kept whole even when it holds blanks:
     // field 0 is the photo's full path, 1 to 3 the count, format and sum.
     std::string ItemField(const std::string& ItemPathText, std::int32_t N) const;
@@ -72,6 +75,9 @@ private:
     std::string OrderFile() const;
     void Reload();
     void SaveBasket();
+    // Raises the list index error unless the loaded basket has a line Index.
+    void CheckLineIndex(std::int32_t Index) const;
+    // Line Index of the loaded basket, after CheckLineIndex.
     const std::string& Line(std::int32_t Index) const;
     std::string ItemFileName(std::int32_t Number, std::int32_t Count, const std::string& Format,
                              const std::string& Extension) const;

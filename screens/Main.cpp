@@ -89,7 +89,7 @@ void TForm1::Opn()
     }, Disk->MediumRoot());
     // Loading cell by cell, the photo that failed would have been the last one asked for.
     if (stoppedAt < page.size())
-        Orvanta->PhotoFile(PageOffset + std::int32_t(stoppedAt));
+        Orvanta->SelectPhoto(PageOffset + std::int32_t(stoppedAt));
 }
 
 bool TForm1::ShowCell(std::size_t k, const std::string& File, bool Loaded)
@@ -141,7 +141,7 @@ void TForm1::FormMouseUp(TMouseButton, int X, int Y)
         Grid.Captions[k]->SetColor(clWhite);
         if (!Grid.Contains(k, X, Y) || !TGrid::PhotoShown(*Grid.Cells[k]))
             continue;
-        Orvanta->PhotoFile(PageOffset + std::int32_t(k));
+        Orvanta->SelectPhoto(PageOffset + std::int32_t(k));
         const std::int64_t chosen = std::int64_t(Orvanta->CurrentPhoto) - PageOffset;
         if (chosen >= 0 && chosen < std::int64_t(Grid.Captions.size()))
             Grid.Captions[std::size_t(chosen)]->SetColor(clBlue);

@@ -157,7 +157,7 @@ void TForm4::FormMouseUp(TMouseButton, int X, int Y)
     for (std::size_t k = 0; k < Grid.Cells.size(); ++k) {
         if (!Grid.Contains(k, X, Y) || TGrid::CopyCount(*Grid.Cells[k]) == 0)
             continue;
-        Korzina->ItemPath(PageOffset + static_cast<std::int32_t>(k) + 1);
+        Korzina->SelectItem(PageOffset + static_cast<std::int32_t>(k) + 1);
         Orvanta->ShowScreen("EditKorzina");
     }
 }
