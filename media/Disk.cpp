@@ -1,6 +1,7 @@
 #include "media/Disk.h"
 
-#include "core/Orvanta.h"
+#include "core/Parametry.h"
+#include "core/ReadParam.h"
 #include "platform/Convert.h"
 #include "platform/Journal.h"
 #include "platform/Paths.h"
@@ -105,10 +106,8 @@ void TDisk::ReadExitKeys()
 {
     ExitKeys.clear();
     ExitKeyVisits = 0;
-    for (;;) {
-        std::string key = NativePath(TOrvanta::ReadParam("Orvanta", "ExitKey", true));
-        if (key.empty())
-            break;
+    for (const std::string& value : ReadParamList("Orvanta", "ExitKey", TParametry::MaxLines)) {
+        std::string key = NativePath(value);
         // The name is looked up inside the folder, as appending it to the folder's path does.
         key.erase(0, key.find_first_not_of('/'));
         ExitKeys.push_back(std::move(key));

@@ -1,7 +1,7 @@
 #include "order/Korzina.h"
 
-#include "core/Orvanta.h"
 #include "core/PrintFormats.h"
+#include "core/ReadParam.h"
 #include "platform/BoundedFiles.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
@@ -477,7 +477,7 @@ void TKorzina::SweepTemporaries(const std::string& Root) const
 
 void TKorzina::SendTicket(const std::string& TicketFile)
 {
-    const std::string port = TOrvanta::ReadParam("Orvanta", "PrinterPort", true);
+    const std::string port = ReadParam("Orvanta", "PrinterPort", true);
     if (!port.empty()) {
         CopyFileToPort(TicketFile, port);
         return;
