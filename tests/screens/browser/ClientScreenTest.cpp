@@ -3,6 +3,7 @@
 #include "Visit.h"
 
 #include "screens/Keypad.h"
+#include "support/CaseName.h"
 
 #include <filesystem>
 #include <ostream>
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, KeypadPress, ::testing::Values(
     PressCase{175, 173, "55"}, PressCase{176, 173, "56"}, PressCase{175, 174, "52"},
     PressCase{0, 259, "51"}, PressCase{264, 259, "53"}, PressCase{0, 260, "0"},
     PressCase{87, 344, "0"}, PressCase{88, 344, "50"}, PressCase{175, 300, "50"},
-    PressCase{132, 200, "52"}));
+    PressCase{132, 200, "52"}),
+                         [](const auto& info) { return "At" + std::to_string(info.param.X) + "_" + std::to_string(info.param.Y); });
 
 TEST_P(KeypadPress, GivesTheKeyUnderThePoint)
 {

@@ -1,5 +1,6 @@
 // The end screen: the finished order's client number and sum, read when it becomes active.
 #include "VisitFixture.h"
+#include "support/CaseName.h"
 
 #include <fstream>
 
@@ -29,7 +30,8 @@ TEST_P(EndScreenSum, ShowsClientNumberAndSum)
 INSTANTIATE_TEST_SUITE_P(Totals, EndScreenSum,
                          ::testing::Values(std::pair<std::string, std::string>{"12.5", "12.5"},
                                            std::pair<std::string, std::string>{"7", "7"},
-                                           std::pair<std::string, std::string>{"18.9", "18.8999996185303"}));
+                                           std::pair<std::string, std::string>{"18.9", "18.8999996185303"}),
+                         [](const auto& info) { return CaseName("sum " + info.param.first); });
 
 TEST_F(EndScreen, EachCustomerSeesTheirOwnOrder)
 {

@@ -4,6 +4,7 @@
 #include "media/FolderWalk.h"
 #include "support/CardImage.h"
 #include "unit/media/MediaFixture.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
 #include <atomic>
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Mounts, MountLayoutTest, ::testing::Values(
     MountLayout{"card two levels below a plain root", {{0, "kiosk/sub/CARD"}}, true, {"sub/CARD"}},
     MountLayout{"card inside a root that is a mount", {{0, "kiosk"}, {1, "kiosk/inner"}}, false, {"inner"}},
     MountLayout{"card inside a card below a plain root", {{0, "kiosk/CARD"}, {1, "kiosk/CARD/inner"}}, false,
-                {"CARD/inner"}}));
+                {"CARD/inner"}}),
+                         [](const auto& info) { return CaseName(info.param.Label); });
 
 // What a walk reports, sizes included; it wants the sizes of the photos as the catalogue does.
 class WalkLog : public TWalkVisitor {

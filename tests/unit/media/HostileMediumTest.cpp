@@ -198,7 +198,10 @@ TEST_F(MediaTest, PathsTooLongToOpenAreNeitherWalkedNorCatalogued)
 
 // A generous limit exercises the walk's own window of descriptors; a tight one (below that
 // window) makes it hand descriptors back whenever opening one more fails.
-INSTANTIATE_TEST_SUITE_P(Limits, DeepMediumTest, ::testing::Values(rlim_t{4096}, rlim_t{40}));
+INSTANTIATE_TEST_SUITE_P(Limits, DeepMediumTest, ::testing::Values(rlim_t{4096}, rlim_t{40}),
+                         [](const ::testing::TestParamInfo<rlim_t>& p) {
+                             return p.param >= 4096 ? std::string("Generous") : std::string("Tight");
+                         });
 
 } // namespace
 } // namespace media_test

@@ -2,6 +2,7 @@
 #include "MediaFixture.h"
 
 #include "platform/Paths.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
 #include <climits>
@@ -202,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, DriveRootTest, ::testing::Values(
     DriveRootCase{"native separator at the end", "/card/", "/card/"},
     DriveRootCase{"kiosk separator at the end", "\\card\\", "\\card\\"},
     DriveRootCase{"no separator at the end", "/card", "/card\\"},
-    DriveRootCase{"kiosk separators and none at the end", "\\card", "\\card\\"}));
+    DriveRootCase{"kiosk separators and none at the end", "\\card", "\\card\\"}),
+                         [](const auto& info) { return CaseName(info.param.Label); });
 
 } // namespace
 } // namespace media_test

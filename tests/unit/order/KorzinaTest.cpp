@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, FieldTest, ::testing::Values(
     FieldCase{"  \t a\x01" "b\x1f" "c ", 0, "a"},
     FieldCase{"  \t a\x01" "b\x1f" "c ", 2, "c"},
     FieldCase{"   ", 0, ""},
-    FieldCase{"Фото №1 мир", 2, "мир"}));
+    FieldCase{"Фото №1 мир", 2, "мир"}),
+                         [](const auto& info) { return CaseName(info.index, info.param.Line + " field " + std::to_string(info.param.N)); });
 
 TEST_F(KorzinaTest, ItemPathGivesFolderAndWholeLine)
 {
@@ -434,7 +436,8 @@ INSTANTIATE_TEST_SUITE_P(Values, OptionTest, ::testing::Values(
     OptionCase{"flDir", "DIR", false},
     OptionCase{"flDir", "Dir ", false},
     OptionCase{"flDir", "", false},
-    OptionCase{"fldir", "Dir", false}));
+    OptionCase{"fldir", "Dir", false}),
+                         [](const auto& info) { return CaseName(info.index, info.param.Key + " " + info.param.Value); });
 
 TEST(KorzinaOptions, TicketNameIsKeptAsGiven)
 {
@@ -461,7 +464,8 @@ TEST_P(PriceTest, PriceShowsItsThirtyTwoBitValue)
     EXPECT_EQ(TKorzina::Field(Basket.ItemPath(0), 0), Basket.ClientFolder() + "18" + sep + "8999996185303");
 }
 
-INSTANTIATE_TEST_SUITE_P(Separators, PriceTest, ::testing::Values('.', ','));
+INSTANTIATE_TEST_SUITE_P(Separators, PriceTest, ::testing::Values('.', ','),
+                         [](const auto& info) { return info.param == ',' ? std::string("Comma") : std::string("Point"); });
 
 // Adding rounds the new total to 32 bits; a change and a removal write theirs unrounded.
 TEST_F(KorzinaTest, EachOperationRoundsAsItsOwn)

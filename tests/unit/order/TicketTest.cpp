@@ -2,6 +2,7 @@
 
 #include "core/Orvanta.h"
 #include "platform/Errors.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, PlaceholderTest, ::testing::Values(
     PlaceholderCase{"#10x15Summ##10x15#", "162"},
     PlaceholderCase{"#20x30#:#25x38Summ#", "0:0"},
     PlaceholderCase{"Клиент #Order#, итого #Summ# руб.", "Клиент 1234, итого 41 руб."},
-    PlaceholderCase{"", ""}));
+    PlaceholderCase{"", ""}),
+                         [](const auto& info) { return CaseName(info.index, info.param.Template); });
 
 // The scan goes on over what was inserted, and later rows are tried where a value landed.
 TEST_F(TicketTest, ScanPassesOverInsertedValues)
@@ -209,7 +211,8 @@ TEST_P(BadItemTest, RaisesConversionErrorAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Items, BadItemTest, ::testing::Values(
     BadItemCase{"2.5", "16", "'2.5' is not a valid integer value"},
-    BadItemCase{"2", "1,5", "'1,5' is not a valid floating point value"}));
+    BadItemCase{"2", "1,5", "'1,5' is not a valid floating point value"}),
+                         [](const auto& info) { return CaseName("copies " + info.param.Count + " sum " + info.param.Sum); });
 
 TEST_F(TicketTest, TicketThatCannotBeCreatedIsNotSent)
 {

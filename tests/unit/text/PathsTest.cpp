@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathsTest, ::testing::Values(
     PathCase{"/srv\\\\double", "/srv//double", "double", "/srv\\\\", ""},
     PathCase{"/d.dir/noext", "/d.dir/noext", "noext", "/d.dir/", ""},
     PathCase{"name.tar.gz", "name.tar.gz", "name.tar.gz", "", ".gz"},
-    PathCase{"", "", "", "", ""}));
+    PathCase{"", "", "", "", ""}),
+                         [](const auto& info) { return CaseName(info.index, info.param.path); });
 
 TEST(Paths, CurrentAndExecutableFolders)
 {

@@ -5,6 +5,7 @@
 #include "TestPictures.h"
 #include "support/CameraJpeg.h"
 #include "support/TempDir.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FitSize, testing::Values(
     FitCase{{100, 50}, {180, 120}, {100, 50}},   // smaller: its own size
     FitCase{{180, 120}, {180, 120}, {180, 120}},
     FitCase{{181, 10}, {180, 120}, {180, 9}},
-    FitCase{{10000, 1}, {180, 120}, {180, 1}}));  // never thinner than a pixel
+    FitCase{{10000, 1}, {180, 120}, {180, 1}}),
+                         [](const auto& info) { return CaseName(std::to_string(info.param.Picture.width()) + "x" + std::to_string(info.param.Picture.height()) + "_in_" + std::to_string(info.param.Cell.width()) + "x" + std::to_string(info.param.Cell.height())); });  // never thinner than a pixel
 
 TEST_P(FitSize, ShrinksLargerPicturesAndKeepsSmallerOnes)
 {
@@ -144,7 +146,8 @@ TEST_F(Decoder, MissingFileGivesNoPicture)
 // Both ways of getting a cell must stand the photo up the same way.
 class Orientation : public Decoder, public testing::WithParamInterface<int> {};
 
-INSTANTIATE_TEST_SUITE_P(Tags, Orientation, testing::Range(1, 9));
+INSTANTIATE_TEST_SUITE_P(Tags, Orientation, testing::Range(1, 9),
+                         [](const testing::TestParamInfo<int>& p) { return "Tag" + std::to_string(p.param); });
 
 TEST_P(Orientation, ThumbnailAndDecoderAgree)
 {
