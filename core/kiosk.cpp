@@ -7,7 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Paths.h"
 #include "platform/Regional.h"
-#include "screens/Forms.h"
+#include "screens/CreateForms.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The photo editor: one photo large, four print-format buttons, a keypad for the copies,
 // and the confirm and cancel buttons.
-#include "platform/Forms.h"
+#include "platform/Form.h"
 #include "screens/FaceLoader.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The photo browser: pages of thumbnails of the medium's photos, paging arrows, the basket
 // button, and a bottom panel with client number, basket sum, page numbers and a message.
-#include "platform/Forms.h"
+#include "platform/Form.h"
 #include "platform/Thumbnails.h"
 #include "screens/Grid.h"
 

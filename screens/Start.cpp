@@ -6,7 +6,7 @@
 #include "media/Disk.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "platform/CommandLine.h"
 
 TForm3* Form3 = nullptr;
 

@@ -2,7 +2,7 @@
 // all cores, each picture goes into its 180 x 120 box, which paints at once), then the process
 // ends. Exits 0 when every file showed.
 #include "platform/Application.h"
-#include "platform/Forms.h"
+#include "platform/Form.h"
 #include "platform/Thumbnails.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // visits, each a page of 20 photos of 24 megapixels and one of them opened in the editor,
 // over its resident memory at the first start page. Prints each visit's figure, last
 //   memory: M x after 5 visits
-#include "../../tests/system/visit/VisitFixture.h"
+#include "../../tests/system/visit/CustomerVisit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/Application.h"
 
-#include "platform/Forms.h"
+#include "platform/Form.h"
 #include "platform/qt/Kiosk.h"
 
 #include <QApplication>

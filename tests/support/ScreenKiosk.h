@@ -11,7 +11,7 @@
 #include "platform/Application.h"
 #include "screens/Client.h"
 #include "screens/Edit.h"
-#include "screens/Forms.h"
+#include "screens/CreateForms.h"
 #include "screens/End.h"
 #include "screens/Main.h"
 #include "screens/Start.h"

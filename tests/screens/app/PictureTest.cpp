@@ -4,7 +4,7 @@
 #include "support/TempDir.h"
 
 #include "platform/Errors.h"
-#include "platform/Forms.h"
+#include "platform/Form.h"
 #include "platform/Paths.h"
 
 #include <QBuffer>

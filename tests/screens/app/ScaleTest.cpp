@@ -4,7 +4,7 @@
 #include "support/OffscreenApplication.h"
 #include "support/TempDir.h"
 
-#include "platform/Forms.h"
+#include "platform/Form.h"
 #include "platform/Thumbnails.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // and touches go, errors raised in handlers, and the timers' rules.
 #include "support/OffscreenApplication.h"
 #include "platform/Errors.h"
-#include "platform/Forms.h"
+#include "platform/Form.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 // The photo browser: its grid, page display and arrows, choosing a photo, coming back from
 // the editor, and pages with photos that do not load.
-#include "Visit.h"
+#include "BrowserVisit.h"
 
 #include "platform/Paths.h"
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-class Browser : public Visit {
+class Browser : public BrowserVisit {
 protected:
     // Cells that show a photo, as "k:name" in cell order.
     std::string ShownCells() const

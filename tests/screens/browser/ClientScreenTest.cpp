@@ -1,6 +1,6 @@
 // The client number screen: the keypad's touch areas, the number it builds, and what
 // confirm does with it.
-#include "Visit.h"
+#include "BrowserVisit.h"
 
 #include "screens/Keypad.h"
 #include "support/CaseName.h"
@@ -20,7 +20,7 @@ void PrintTo(const PressCase& press, std::ostream* out)
     *out << "(" << press.X << ", " << press.Y << ") -> " << press.Caption;
 }
 
-class KeypadPress : public Visit, public ::testing::WithParamInterface<PressCase> {};
+class KeypadPress : public BrowserVisit, public ::testing::WithParamInterface<PressCase> {};
 
 } // namespace
 
@@ -43,7 +43,7 @@ TEST_P(KeypadPress, GivesTheKeyUnderThePoint)
     EXPECT_EQ(Form5->Label1.Caption(), GetParam().Caption);
 }
 
-TEST_F(Visit, TypingBuildsTheNumber)
+TEST_F(BrowserVisit, TypingBuildsTheNumber)
 {
     UpToClientScreen();
     EXPECT_EQ(Form5->Label1.Caption(), "0");
@@ -62,7 +62,7 @@ TEST_F(Visit, TypingBuildsTheNumber)
     EXPECT_EQ(Form5->Label1.Caption(), "5");
 }
 
-TEST_F(Visit, TenDigitsAtMost)
+TEST_F(BrowserVisit, TenDigitsAtMost)
 {
     UpToClientScreen();
     Type("12345678901");
@@ -73,7 +73,7 @@ TEST_F(Visit, TenDigitsAtMost)
     EXPECT_EQ(Form5->Label1.Caption(), "7");
 }
 
-TEST_F(Visit, AcceptedNumberOpensItsFolderAndTheBrowser)
+TEST_F(BrowserVisit, AcceptedNumberOpensItsFolderAndTheBrowser)
 {
     UpToClientScreen();
     Type("2147483647K");
@@ -84,7 +84,7 @@ TEST_F(Visit, AcceptedNumberOpensItsFolderAndTheBrowser)
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(Visit, TakenNumberIsRefusedUntilTheNextPress)
+TEST_F(BrowserVisit, TakenNumberIsRefusedUntilTheNextPress)
 {
     Folder.Dir.Write("Orders/42/Order.txt", "0\r\n");
     UpToClientScreen();
@@ -99,7 +99,7 @@ TEST_F(Visit, TakenNumberIsRefusedUntilTheNextPress)
 
 // No folder can carry a number past the 32-bit range: the customer is told as for a taken
 // number, instead of being shown a conversion error with the number left standing.
-TEST_F(Visit, NumberAboveTheRangeIsRefusedAndReset)
+TEST_F(BrowserVisit, NumberAboveTheRangeIsRefusedAndReset)
 {
     UpToClientScreen();
     Type("2147483648K");
@@ -112,7 +112,7 @@ TEST_F(Visit, NumberAboveTheRangeIsRefusedAndReset)
     EXPECT_EQ(Form5->Label1.Caption(), "0");
 }
 
-TEST_F(Visit, ShowingAgainStartsFromZeroWithAnEmptyMessageLine)
+TEST_F(BrowserVisit, ShowingAgainStartsFromZeroWithAnEmptyMessageLine)
 {
     UpToClientScreen();
     Type("31");
@@ -123,7 +123,7 @@ TEST_F(Visit, ShowingAgainStartsFromZeroWithAnEmptyMessageLine)
     EXPECT_FALSE(Application->Terminated());
 }
 
-TEST_F(Visit, ExitKeyOnTheCardEndsTheProgramWhenTheScreenShows)
+TEST_F(BrowserVisit, ExitKeyOnTheCardEndsTheProgramWhenTheScreenShows)
 {
     WritePhotos(1);
     WriteCardFile("exit.key", "x");

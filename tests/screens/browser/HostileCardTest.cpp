@@ -1,7 +1,7 @@
 // The browser on a stranger's card: files swapped after the scan leave their cells empty
 // without blocking, a name that is not UTF-8 shows, and pulling the card while a page
 // decodes stops the page at once.
-#include "Visit.h"
+#include "BrowserVisit.h"
 
 #include "support/HostileJpeg.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-class HostileCard : public Visit {
+class HostileCard : public BrowserVisit {
 protected:
     // "k:caption" of every cell that shows a photo, in cell order.
     std::string ShownCells() const

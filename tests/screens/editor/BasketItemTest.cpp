@@ -1,12 +1,12 @@
 // The photo editor on an item of the basket: the item's count and format, the "Delete" face
 // for a count of 0, and the change or removal on confirm.
-#include "VisitFixture.h"
+#include "EditorVisit.h"
 
-class BasketItemEditor : public VisitFixture {
+class BasketItemEditor : public EditorVisit {
 protected:
     void SetUp() override
     {
-        VisitFixture::SetUp();
+        EditorVisit::SetUp();
         StartVisit();
         Photo = AddItem(2, "10x15");
         ASSERT_FALSE(Korzina->ItemPath(1).empty());

@@ -1,6 +1,6 @@
 // The photo editor on a new photo: placement of the photo, the keypad, the format buttons and
 // their indicators, confirm and cancel, and what happens when files fail.
-#include "VisitFixture.h"
+#include "EditorVisit.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -25,7 +25,7 @@ std::string NameOf(const ::testing::TestParamInfo<Placement>& info) { return inf
 
 } // namespace
 
-class EditorPlacement : public VisitFixture, public ::testing::WithParamInterface<Placement> {};
+class EditorPlacement : public EditorVisit, public ::testing::WithParamInterface<Placement> {};
 
 // The panel takes the photo's orientation; the 600 px photo box is centred across its short side.
 TEST_P(EditorPlacement, PanelAndPhotoBox)
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"SmallPhotoPlacedByTheSameFormula", 300, 200, 600, 600, 400, 0, 0}),
     NameOf);
 
-TEST_F(VisitFixture, PhotoThatDoesNotDecodeHidesTheEditorSilently)
+TEST_F(EditorVisit, PhotoThatDoesNotDecodeHidesTheEditorSilently)
 {
     StartVisit();
     const std::string broken = Folder.Dir.Write("card/broken.jpg", "not a jpeg at all");
@@ -76,7 +76,7 @@ struct FotoSizeCase {
 
 } // namespace
 
-class EditorFotoSizeErrors : public VisitFixture, public ::testing::WithParamInterface<FotoSizeCase> {};
+class EditorFotoSizeErrors : public EditorVisit, public ::testing::WithParamInterface<FotoSizeCase> {};
 
 TEST_P(EditorFotoSizeErrors, FailBeforeLoading)
 {
@@ -115,7 +115,7 @@ std::pair<int, int> Cell(int c, int r) { return {c * 85 + 42, 337 - r * 84 - 42}
 
 } // namespace
 
-class EditorKeypad : public VisitFixture, public ::testing::WithParamInterface<KeypadCase> {};
+class EditorKeypad : public EditorVisit, public ::testing::WithParamInterface<KeypadCase> {};
 
 TEST_P(EditorKeypad, CountAfterPresses)
 {
@@ -156,7 +156,7 @@ std::string FormatName(const ::testing::TestParamInfo<FormatCase>& info) { retur
 
 } // namespace
 
-class EditorFormats : public VisitFixture, public ::testing::WithParamInterface<FormatCase> {};
+class EditorFormats : public EditorVisit, public ::testing::WithParamInterface<FormatCase> {};
 
 // A button selects its fixed format; the next refresh shows format, price and one "CheckYes".
 TEST_P(EditorFormats, ButtonSelectsItsFormatAndTheRefreshMarksIt)
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, EditorFormats,
                                            FormatCase{"Fourth", &TForm2::Image14Click, "25x38", "30", &TForm2::Image15}),
                          FormatName);
 
-TEST_F(VisitFixture, FormatOutsideTheFourLeavesTheIndicatorsAsTheyWere)
+TEST_F(EditorVisit, FormatOutsideTheFourLeavesTheIndicatorsAsTheyWere)
 {
     Folder.Set("Orvanta", "Price13x18", {"9"});
     StartVisit();
@@ -209,7 +209,7 @@ std::string ListName(const ::testing::TestParamInfo<FormatList>& info) { return 
 
 } // namespace
 
-class EditorFormatList : public VisitFixture, public ::testing::WithParamInterface<FormatList> {};
+class EditorFormatList : public EditorVisit, public ::testing::WithParamInterface<FormatList> {};
 
 // The list decides which buttons are shown and the picture of each; the buttons keep their formats.
 TEST_P(EditorFormatList, ShownButtonsAndTheirPictures)
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, EditorFormatList,
                                            FormatList{"OtherOrderShowsOtherPictures", {"20x30", "10x15"}, 2}),
                          ListName);
 
-TEST_F(VisitFixture, NewPhotoIsConfirmedIntoTheBasketWithItsOwnBytes)
+TEST_F(EditorVisit, NewPhotoIsConfirmedIntoTheBasketWithItsOwnBytes)
 {
     StartVisit();
     Touch([] { Orvanta->ShowScreen("Edit"); });
@@ -265,7 +265,7 @@ TEST_F(VisitFixture, NewPhotoIsConfirmedIntoTheBasketWithItsOwnBytes)
 
 // Digits typed faster than the refresh are cut at confirm too: the basket never gets a count
 // of more than three digits.
-TEST_F(VisitFixture, CountTypedAndConfirmedWithinOneTickKeepsThreeDigits)
+TEST_F(EditorVisit, CountTypedAndConfirmedWithinOneTickKeepsThreeDigits)
 {
     StartVisit();
     Touch([] { Orvanta->ShowScreen("Edit"); });
@@ -278,7 +278,7 @@ TEST_F(VisitFixture, CountTypedAndConfirmedWithinOneTickKeepsThreeDigits)
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(VisitFixture, ClearingTheCountHidesTheConfirmButtonAtTheNextTick)
+TEST_F(EditorVisit, ClearingTheCountHidesTheConfirmButtonAtTheNextTick)
 {
     StartVisit();
     Touch([] { Orvanta->ShowScreen("Edit"); });
@@ -291,7 +291,7 @@ TEST_F(VisitFixture, ClearingTheCountHidesTheConfirmButtonAtTheNextTick)
     EXPECT_FALSE(Form2->Image4.Visible());
 }
 
-TEST_F(VisitFixture, CancelLeavesTheBasketAlone)
+TEST_F(EditorVisit, CancelLeavesTheBasketAlone)
 {
     StartVisit();
     Touch([] { Orvanta->ShowScreen("Edit"); });
@@ -303,7 +303,7 @@ TEST_F(VisitFixture, CancelLeavesTheBasketAlone)
     EXPECT_EQ(Form2->Label4.Caption(), "0") << "the count starts afresh at the next opening";
 }
 
-TEST_F(VisitFixture, PriceNotANumberKeepsTheBasketAndTheEditor)
+TEST_F(EditorVisit, PriceNotANumberKeepsTheBasketAndTheEditor)
 {
     Folder.Set("Orvanta", "Price15x21", {"cheap"});
     StartVisit();
@@ -342,7 +342,7 @@ protected:
 
 // The refresh reads its pictures and texts on every tick; what did not change paints nothing,
 // and a picture whose file changed shows at the next tick.
-TEST_F(VisitFixture, RefreshPaintsOnlyWhatChanged)
+TEST_F(EditorVisit, RefreshPaintsOnlyWhatChanged)
 {
     StartVisit();
     Application->ShowWindow();
@@ -368,7 +368,7 @@ TEST_F(VisitFixture, RefreshPaintsOnlyWhatChanged)
 
 // A face or indicator that cannot be loaded is reported once while it stays missing, and again
 // only after it loaded in between; the rest of the refresh goes on.
-TEST_F(VisitFixture, MissingIndicatorPictureIsReportedOnce)
+TEST_F(EditorVisit, MissingIndicatorPictureIsReportedOnce)
 {
     StartVisit();
     Touch([] { Orvanta->ShowScreen("Edit"); });
@@ -392,7 +392,7 @@ TEST_F(VisitFixture, MissingIndicatorPictureIsReportedOnce)
     EXPECT_EQ(Messages.size(), 2u);
 }
 
-TEST_F(VisitFixture, MissingDeleteFaceIsReportedOnceAndTriedAgain)
+TEST_F(EditorVisit, MissingDeleteFaceIsReportedOnceAndTriedAgain)
 {
     StartVisit();
     AddItem(2, "10x15");
@@ -415,11 +415,11 @@ TEST_F(VisitFixture, MissingDeleteFaceIsReportedOnceAndTriedAgain)
 
 // The order root on a small disk that is full: a photo whose copy cannot be written gets no
 // basket line, and the error is shown.
-class FullOrderDisk : public VisitFixture {
+class FullOrderDisk : public EditorVisit {
 protected:
     void SetUp() override
     {
-        VisitFixture::SetUp();
+        EditorVisit::SetUp();
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting a tmpfs needs root";
         Mount = Folder / "disk";
@@ -430,7 +430,7 @@ protected:
     }
     void TearDown() override
     {
-        VisitFixture::TearDown();
+        EditorVisit::TearDown();
         if (Mounted)
             ::umount2(Mount.c_str(), MNT_DETACH);
     }
@@ -492,7 +492,7 @@ TEST_F(FullOrderDisk, FailedCopyAddsNoBasketLine)
 // of one-pixel black and white columns that wide is drawn column for column: the photo is
 // decoded for the screen, not at the design's 600 pixels and enlarged. The editor's own
 // numbers stay those of the design.
-TEST_F(VisitFixture, OnAScaledScreenThePhotoIsDecodedAtTheScreensPixels)
+TEST_F(EditorVisit, OnAScaledScreenThePhotoIsDecodedAtTheScreensPixels)
 {
     struct DesignScreenAfterwards {
         ~DesignScreenAfterwards() { Application->ResizeWindow(1024, 768); }

@@ -1,10 +1,10 @@
 // The end screen: the finished order's client number and sum, read when it becomes active.
-#include "VisitFixture.h"
+#include "EditorVisit.h"
 #include "support/CaseName.h"
 
 #include <fstream>
 
-class EndScreen : public VisitFixture {
+class EndScreen : public EditorVisit {
 protected:
     void SetTotal(const std::string& total)
     {

@@ -1,7 +1,7 @@
 // The editor on a stranger's card: a photo opens only if it decodes at its box size, only
 // from the card itself (never through a link or a FIFO put there after the scan), by the
 // name's own bytes; what it puts into the basket is the file it showed.
-#include "VisitFixture.h"
+#include "EditorVisit.h"
 
 #include "support/CameraJpeg.h"
 #include "support/HostileJpeg.h"
@@ -17,7 +17,7 @@ QByteArray Photo(QColor colour)
     return CameraJpeg::Make(image, 1, {160, 120});
 }
 
-class HostilePhoto : public VisitFixture {
+class HostilePhoto : public EditorVisit {
 protected:
     // Opens the editor on File as choosing it in the browser does; true when it stayed up.
     bool Opens(const std::string& File)

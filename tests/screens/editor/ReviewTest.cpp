@@ -1,11 +1,11 @@
 // The order review: its pages of basket items, choosing an item for the editor and the reload
 // when the editor closes, back to the photos, and finishing the order.
-#include "VisitFixture.h"
+#include "EditorVisit.h"
 
 #include <algorithm>
 #include <map>
 
-class ReviewFixture : public VisitFixture {
+class ReviewFixture : public EditorVisit {
 protected:
     // A visit with Items basket items, copies 1, 2, 3, 1, ... of format "10x15" at 5.
     void StartWithItems(int items, const std::string& root = "Orders")

@@ -2,7 +2,7 @@
 // ones stand upright in the browser's cells and in the editor, whose panel follows the upright
 // size; a 10-bit one shows its colour; damaged ones leave their cells empty; the order folder
 // gets the original file, or a JPEG named so in Order.txt when the shop asks for one.
-#include "screens/browser/Visit.h"
+#include "screens/browser/BrowserVisit.h"
 
 #include "TestPictures.h"
 #include "support/CardImage.h"
@@ -24,11 +24,11 @@ namespace {
 // What a box shows inside Rect, as it is painted.
 QImage Painted(const TImage& box, QRect rect) { return box.Widget()->grab().toImage().copy(rect); }
 
-class PhonePhotos : public Visit {
+class PhonePhotos : public BrowserVisit {
 protected:
     void SetUp() override
     {
-        Visit::SetUp();
+        BrowserVisit::SetUp();
         const std::string missing = CardImage::Missing();
         if (!missing.empty())
             GTEST_SKIP() << "no card image: " << missing;
@@ -144,7 +144,7 @@ TEST_P(Upright, StandsUprightInTheBrowserAndTheEditor)
 // --- the skin ---------------------------------------------------------------------------------
 
 // A shop may draw its buttons and panels as HEIF pictures: they stand upright at their own size.
-class HeifSkin : public Visit {};
+class HeifSkin : public BrowserVisit {};
 
 TEST_F(HeifSkin, PicturesStandUprightWhenTurnedOrMirrored)
 {

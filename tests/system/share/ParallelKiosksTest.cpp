@@ -1,6 +1,6 @@
 #include "ShareFixture.h"
 
-#include "system/visit/Process.h"
+#include "system/visit/ChildProcess.h"
 
 #include <algorithm>
 #include <fstream>

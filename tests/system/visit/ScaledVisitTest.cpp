@@ -1,7 +1,7 @@
 // The real kiosk on the screens shops buy: every screen drawn scaled to fit and centred between
 // plain bars, the skin where the scaled design puts it, and a visit driven by clicks at the
 // scaled positions that leaves the same order as on the design's own screen.
-#include "VisitFixture.h"
+#include "CustomerVisit.h"
 
 namespace visit_test {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // An Xvfb screen (1024 x 768 unless asked otherwise): real clicks through xdotool and
 // screenshots through ImageMagick.
-#include "Process.h"
+#include "ChildProcess.h"
 
 #include <QColor>
 #include <QImage>

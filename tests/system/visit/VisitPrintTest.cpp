@@ -2,7 +2,7 @@
 // ticket on the first CUPS queue. The KioskCups fixture provides a private scheduler whose one
 // queue makes a PDF and sends it to a loopback port, where the test takes it.
 #include "support/PrintedJob.h"
-#include "VisitFixture.h"
+#include "CustomerVisit.h"
 #include "platform/Text.h"
 
 namespace visit_test {

@@ -1,7 +1,7 @@
 // One whole customer visit on the real kiosk, from card in to card out: after each step the
 // order folder is checked byte for byte and a screenshot shows the skin where the design puts
 // it. A second card holding the exit-key file then ends the kiosk.
-#include "VisitFixture.h"
+#include "CustomerVisit.h"
 
 namespace visit_test {
 namespace {

@@ -6,7 +6,7 @@
 // kiosk fits itself to the screen.
 #include "support/CardImage.h"
 #include "PhotoRules.h"
-#include "Process.h"
+#include "ChildProcess.h"
 #include "VirtualScreen.h"
 #include "core/Parametry.h"
 #include "support/TempDir.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-class VisitFixture : public ScreenKiosk {
+class EditorVisit : public ScreenKiosk {
 protected:
     static constexpr std::int32_t Client = 4711;
 

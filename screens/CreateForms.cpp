@@ -1,4 +1,4 @@
-#include "screens/Forms.h"
+#include "screens/CreateForms.h"
 
 #include "screens/Client.h"
 #include "screens/Edit.h"

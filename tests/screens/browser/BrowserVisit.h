@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-class Visit : public ScreenKiosk {
+class BrowserVisit : public ScreenKiosk {
 protected:
 
     // Where a key's centre lies on the 265 x 345 keypad (3 columns of 88, 4 rows of 86
