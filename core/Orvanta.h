@@ -1,6 +1,8 @@
 #pragma once
 // The controller: hands the settings to the media catalogue and the basket, polls the
 // media, switches the screens by name, and offers the screens their small services.
+#include "core/ReadParam.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,7 +18,10 @@ public:
     TOrvanta& operator=(const TOrvanta&) = delete;
 
     // The value of [Section][Key] through the one shared lookup cursor of the store.
-    static std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd);
+    static std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd)
+    {
+        return ::ReadParam(Section, Key, StopAtEnd);
+    }
 
     // One poll step: notices a medium coming or going and switches the screens.
     void PollTimer();

@@ -1,8 +1,7 @@
-// The settings lookup lives with the store so that the media and basket rooms can read
-// settings without the screens the rest of the controller drives.
+// The settings lookup lives with the store so that the media and basket rooms read settings
+// without the controller and the screens it drives.
 #include "core/ReadParam.h"
 
-#include "core/Orvanta.h"
 #include "core/Parametry.h"
 #include "platform/Convert.h"
 
@@ -28,7 +27,3 @@ float FormatPrice(const std::string& Format)
     return static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
 }
 
-std::string TOrvanta::ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd)
-{
-    return ::ReadParam(Section, Key, StopAtEnd);
-}

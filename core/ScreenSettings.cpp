@@ -1,6 +1,6 @@
 #include "core/ScreenSettings.h"
 
-#include "core/Orvanta.h"
+#include "core/ReadParam.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Regional.h"
@@ -63,6 +63,6 @@ TScreenScale ReadScreenScale(const std::string& Scale, const std::string& Bars)
 
 TScreenScale ReadScreenScale()
 {
-    const std::string scale = TOrvanta::ReadParam("Screen", "Scale", false);
-    return ReadScreenScale(scale, TOrvanta::ReadParam("Screen", "Bars", false));
+    const std::string scale = ReadParam("Screen", "Scale", false);
+    return ReadScreenScale(scale, ReadParam("Screen", "Bars", false));
 }
