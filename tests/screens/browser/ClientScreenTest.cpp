@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, KeypadPress, ::testing::Values(
     PressCase{0, 259, "51"}, PressCase{264, 259, "53"}, PressCase{0, 260, "0"},
     PressCase{87, 344, "0"}, PressCase{88, 344, "50"}, PressCase{175, 300, "50"},
     PressCase{132, 200, "52"}),
-                         [](const auto& info) { return "At" + std::to_string(info.param.X) + "_" + std::to_string(info.param.Y); });
+                         [](const auto& c) { return "At" + std::to_string(c.param.X) + "_" + std::to_string(c.param.Y); });
 
 TEST_P(KeypadPress, GivesTheKeyUnderThePoint)
 {

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Totals, EndScreenSum,
                          ::testing::Values(std::pair<std::string, std::string>{"12.5", "12.5"},
                                            std::pair<std::string, std::string>{"7", "7"},
                                            std::pair<std::string, std::string>{"18.9", "18.8999996185303"}),
-                         [](const auto& info) { return CaseName("sum " + info.param.first); });
+                         [](const auto& c) { return CaseName("sum " + c.param.first); });
 
 TEST_F(EndScreen, EachCustomerSeesTheirOwnOrder)
 {

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Mounts, MountLayoutTest, ::testing::Values(
     MountLayout{"card inside a root that is a mount", {{0, "kiosk"}, {1, "kiosk/inner"}}, false, {"inner"}},
     MountLayout{"card inside a card below a plain root", {{0, "kiosk/CARD"}, {1, "kiosk/CARD/inner"}}, false,
                 {"CARD/inner"}}),
-                         [](const auto& info) { return CaseName(info.param.Label); });
+                         [](const auto& c) { return CaseName(c.param.Label); });
 
 // What a walk reports, sizes included; it wants the sizes of the photos as the catalogue does.
 class WalkLog : public TWalkVisitor {

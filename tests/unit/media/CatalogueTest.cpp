@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PhotoRuleTest, ::testing::Values(
     PhotoCase{"tenth extension slot takes part", "a.jpg", 400000, NineOthersThenJpg, "300000", true},
     PhotoCase{"eleventh extension is dropped", "a.jpg", 400000, TenOthersThenJpg, "300000", false},
     PhotoCase{"duplicate takes no slot", "a.jpg", 400000, DuplicateThenJpgTenth, "300000", true}),
-                         [](const auto& info) { return CaseName(info.param.Label); });
+                         [](const auto& c) { return CaseName(c.param.Label); });
 
 TEST_F(MediaTest, WalkOrderIsTheListingOrderDepthFirst)
 {
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ExitKeyTest, ::testing::Values(
     ExitKeyCase{"two values: fourth visit gets the first", {"OTHER", "EXIT.KEY"}, "a/b/c/", false},
     ExitKeyCase{"no value configured", {}, "", false},
     ExitKeyCase{"leading backslash still names a file of the folder", {"\\EXIT.KEY"}, "", true}),
-                         [](const auto& info) { return CaseName(info.param.Label); });
+                         [](const auto& c) { return CaseName(c.param.Label); });
 
 // A customer's card of some folders, taken out, then a service card with the key in its
 // root: the service card ends the kiosk on its first insertion, whatever the customer's
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Cards, ServiceCardTest, ::testing::Values(
     ServiceCardCase{"one value, customer card of three folders", {"EXIT.KEY"}, 3},
     ServiceCardCase{"two values, customer card of one folder", {"EXIT.KEY", "SPARE.KEY"}, 1},
     ServiceCardCase{"two values, customer card of two folders", {"EXIT.KEY", "SPARE.KEY"}, 2}),
-                         [](const auto& info) { return CaseName(info.param.Label); });
+                         [](const auto& c) { return CaseName(c.param.Label); });
 
 TEST_F(MediaTest, ExitKeyIsAFileNotAFolderAndStaysFoundAfterRemoval)
 {

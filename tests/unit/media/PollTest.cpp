@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, DriveRootTest, ::testing::Values(
     DriveRootCase{"kiosk separator at the end", "\\card\\", "\\card\\"},
     DriveRootCase{"no separator at the end", "/card", "/card\\"},
     DriveRootCase{"kiosk separators and none at the end", "\\card", "\\card\\"}),
-                         [](const auto& info) { return CaseName(info.param.Label); });
+                         [](const auto& c) { return CaseName(c.param.Label); });
 
 } // namespace
 } // namespace media_test

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, FieldTest, ::testing::Values(
     FieldCase{"  \t a\x01" "b\x1f" "c ", 2, "c"},
     FieldCase{"   ", 0, ""},
     FieldCase{"Фото №1 мир", 2, "мир"}),
-                         [](const auto& info) { return CaseName(info.index, info.param.Line + " field " + std::to_string(info.param.N)); });
+                         [](const auto& c) { return CaseName(c.index, c.param.Line + " field " + std::to_string(c.param.N)); });
 
 TEST_F(KorzinaTest, ItemPathGivesFolderAndWholeLine)
 {
@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(Values, OptionTest, ::testing::Values(
     OptionCase{"flDir", "Dir ", false},
     OptionCase{"flDir", "", false},
     OptionCase{"fldir", "Dir", false}),
-                         [](const auto& info) { return CaseName(info.index, info.param.Key + " " + info.param.Value); });
+                         [](const auto& c) { return CaseName(c.index, c.param.Key + " " + c.param.Value); });
 
 TEST(KorzinaOptions, TicketNameIsKeptAsGiven)
 {
@@ -465,7 +465,7 @@ TEST_P(PriceTest, PriceShowsItsThirtyTwoBitValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, PriceTest, ::testing::Values('.', ','),
-                         [](const auto& info) { return info.param == ',' ? std::string("Comma") : std::string("Point"); });
+                         [](const auto& c) { return c.param == ',' ? std::string("Comma") : std::string("Point"); });
 
 // Adding rounds the new total to 32 bits; a change and a removal write theirs unrounded.
 TEST_F(KorzinaTest, EachOperationRoundsAsItsOwn)

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PlaceholderTest, ::testing::Values(
     PlaceholderCase{"#20x30#:#25x38Summ#", "0:0"},
     PlaceholderCase{"Клиент #Order#, итого #Summ# руб.", "Клиент 1234, итого 41 руб."},
     PlaceholderCase{"", ""}),
-                         [](const auto& info) { return CaseName(info.index, info.param.Template); });
+                         [](const auto& c) { return CaseName(c.index, c.param.Template); });
 
 // The scan goes on over what was inserted, and later rows are tried where a value landed.
 TEST_F(TicketTest, ScanPassesOverInsertedValues)
@@ -212,7 +212,7 @@ TEST_P(BadItemTest, RaisesConversionErrorAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Items, BadItemTest, ::testing::Values(
     BadItemCase{"2.5", "16", "'2.5' is not a valid integer value"},
     BadItemCase{"2", "1,5", "'1,5' is not a valid floating point value"}),
-                         [](const auto& info) { return CaseName("copies " + info.param.Count + " sum " + info.param.Sum); });
+                         [](const auto& c) { return CaseName("copies " + c.param.Count + " sum " + c.param.Sum); });
 
 TEST_F(TicketTest, TicketThatCannotBeCreatedIsNotSent)
 {

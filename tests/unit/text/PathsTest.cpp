@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathsTest, ::testing::Values(
     PathCase{"/d.dir/noext", "/d.dir/noext", "noext", "/d.dir/", ""},
     PathCase{"name.tar.gz", "name.tar.gz", "name.tar.gz", "", ".gz"},
     PathCase{"", "", "", "", ""}),
-                         [](const auto& info) { return CaseName(info.index, info.param.path); });
+                         [](const auto& c) { return CaseName(c.index, c.param.path); });
 
 TEST(Paths, CurrentAndExecutableFolders)
 {

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FitSize, testing::Values(
     FitCase{{180, 120}, {180, 120}, {180, 120}},
     FitCase{{181, 10}, {180, 120}, {180, 9}},
     FitCase{{10000, 1}, {180, 120}, {180, 1}}),
-                         [](const auto& info) { return CaseName(std::to_string(info.param.Picture.width()) + "x" + std::to_string(info.param.Picture.height()) + "_in_" + std::to_string(info.param.Cell.width()) + "x" + std::to_string(info.param.Cell.height())); });  // never thinner than a pixel
+                         [](const auto& c) { return CaseName(std::to_string(c.param.Picture.width()) + "x" + std::to_string(c.param.Picture.height()) + "_in_" + std::to_string(c.param.Cell.width()) + "x" + std::to_string(c.param.Cell.height())); });  // never thinner than a pixel
 
 TEST_P(FitSize, ShrinksLargerPicturesAndKeepsSmallerOnes)
 {
