@@ -29,12 +29,12 @@ TEST_F(Controller, MainDisablesTheStartTimerAndMarksThePageBuilt)
 {
     StartVisit();
     EXPECT_EQ(Application->ActiveForm(), Form1);
-    EXPECT_EQ(Form1->Tag, 1);
+    EXPECT_TRUE(Form1->PageLoaded());
     EXPECT_TRUE(Form1->Timer1.Enabled());
     EXPECT_FALSE(Form3->Timer1.Enabled());
 
     Orvanta->ShowScreen("Start");
-    EXPECT_EQ(Form1->Tag, 0);
+    EXPECT_FALSE(Form1->PageLoaded());
     EXPECT_EQ(Application->ActiveForm(), Form3);
 }
 
@@ -45,13 +45,13 @@ TEST_F(Controller, EditOpensTheEditorOnTheCurrentPhotoWithTheDefaultFormat)
     EXPECT_EQ(photo.rfind(Folder / "card/DCIM\\", 0), 0u) << photo;
     EXPECT_EQ(photo, Disk->FileName(1));
     Form2->PrintFormat = "25x38";
-    Form2->Tag = 1;
+    Form2->SetEditingBasketItem(true);
 
     Orvanta->ShowScreen("Edit");
 
     EXPECT_EQ(Application->ActiveForm(), Form2);
     EXPECT_EQ(Form2->PrintFormat, "10x15");
-    EXPECT_EQ(Form2->Tag, 0);
+    EXPECT_FALSE(Form2->EditingBasketItem());
     EXPECT_TRUE(Form2->Timer1.Enabled());
     EXPECT_EQ(Orvanta->CurrentPhoto, 1);
 }
@@ -69,7 +69,7 @@ TEST_F(Controller, EditKorzinaOpensTheEditorOnTheCurrentItem)
     Orvanta->ShowScreen("EditKorzina");
 
     EXPECT_EQ(Application->ActiveForm(), Form2);
-    EXPECT_EQ(Form2->Tag, 1);
+    EXPECT_TRUE(Form2->EditingBasketItem());
     EXPECT_EQ(Form2->PrintFormat, "15x21");
     EXPECT_EQ(Form2->Label4.Caption(), "3");
     EXPECT_TRUE(Form2->Timer1.Enabled());

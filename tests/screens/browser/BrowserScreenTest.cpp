@@ -18,7 +18,7 @@ protected:
         for (std::size_t k = 0; k < Form1->Grid.Cells.size(); ++k) {
             const TImage& cell = *Form1->Grid.Cells[k];
             const TLabel& caption = *Form1->Grid.Captions[k];
-            if (cell.Tag == 1 && cell.Visible() && caption.Visible() && !cell.Picture().Empty())
+            if (TGrid::PhotoShown(cell) && cell.Visible() && caption.Visible() && !cell.Picture().Empty())
                 shown += std::to_string(k) + ":" + caption.Caption() + " ";
         }
         return shown;
@@ -28,7 +28,7 @@ protected:
     {
         std::size_t n = 0;
         for (const auto& cell : Form1->Grid.Cells)
-            n += cell->Tag == 1 ? 1 : 0;
+            n += TGrid::PhotoShown(*cell) ? 1 : 0;
         return n;
     }
 
@@ -114,7 +114,7 @@ TEST_P(Paging, PageDisplayAndArrows)
     EXPECT_EQ(Form1->Label3.Caption(), "Текст Main1.1"); // until the next tick
     EXPECT_EQ(PageDisplay(), GetParam().SecondPage);
     EXPECT_EQ(ShownCount(), GetParam().SecondShown);
-    EXPECT_EQ(Form1->Grid.Cells[0]->Tag, 1);
+    EXPECT_TRUE(TGrid::PhotoShown(*Form1->Grid.Cells[0]));
     Form1->Image2Click();
     EXPECT_EQ(PageDisplay(), GetParam().FirstPage);
     EXPECT_EQ(ShownCount(), GetParam().FirstShown);
@@ -183,12 +183,12 @@ TEST_F(Browser, GarbageAndTruncatedPhotosLeaveTheirCellsEmpty)
     // Its head and Exif thumbnail are whole, the photo is not.
     WriteCardFile("DCIM/p02.jpg", camera.left(camera.size() * 2 / 3));
     UpToBrowser();
-    std::map<std::string, std::int32_t> tags;
+    std::map<std::string, bool> shown;
     for (std::int32_t k = 0; k < 4; ++k)
-        tags[ExtractFileName(Disk->FileName(k))] = Form1->Grid.Cells[std::size_t(k)]->Tag;
-    EXPECT_EQ(tags, (std::map<std::string, std::int32_t>{{"p00.jpg", 1}, {"p01.jpg", 0}, {"p02.jpg", 0}, {"p03.jpg", 1}}));
+        shown[ExtractFileName(Disk->FileName(k))] = TGrid::PhotoShown(*Form1->Grid.Cells[std::size_t(k)]);
+    EXPECT_EQ(shown, (std::map<std::string, bool>{{"p00.jpg", true}, {"p01.jpg", false}, {"p02.jpg", false}, {"p03.jpg", true}}));
     for (std::size_t k = 0; k < 4; ++k)
-        EXPECT_EQ(Form1->Grid.Captions[k]->Visible(), Form1->Grid.Cells[k]->Tag == 1) << k;
+        EXPECT_EQ(Form1->Grid.Captions[k]->Visible(), TGrid::PhotoShown(*Form1->Grid.Cells[k])) << k;
     EXPECT_EQ(ShownCount(), 2u);
     EXPECT_TRUE(Messages.empty());
 }

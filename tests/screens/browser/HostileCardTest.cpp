@@ -27,7 +27,7 @@ protected:
     {
         std::string shown;
         for (std::size_t k = 0; k < Form1->Grid.Cells.size(); ++k)
-            if (Form1->Grid.Cells[k]->Tag == 1 && Form1->Grid.Cells[k]->Visible())
+            if (TGrid::PhotoShown(*Form1->Grid.Cells[k]) && Form1->Grid.Cells[k]->Visible())
                 shown += std::to_string(k) + ":" + Form1->Grid.Captions[k]->Caption() + " ";
         return shown;
     }
@@ -91,7 +91,7 @@ TEST_F(HostileCard, PullingTheCardStopsThePageDecodesInFlightIncluded)
     ::close(watch);
     puller.join();
 
-    EXPECT_EQ(Form1->Grid.Cells[1]->Tag, 0) << "the slow photo was not decoded to its end";
+    EXPECT_FALSE(TGrid::PhotoShown(*Form1->Grid.Cells[1])) << "the slow photo was not decoded to its end";
     EXPECT_LT(back - pulled, std::chrono::seconds(1)) << "the page stopped at the pull";
     Orvanta->FTimer->Tick();
     EXPECT_FALSE(OnTop(Form1));
@@ -112,7 +112,7 @@ TEST_F(HostileCard, CellShowsThePhotoItselfNotAStalePreviewAndAPhotoMissingOnlyI
     ASSERT_EQ(Disk->LastIndex(), 1);
     for (std::size_t k = 0; k < 2; ++k) {
         const TImage& cell = *Form1->Grid.Cells[k];
-        ASSERT_EQ(cell.Tag, 1) << Form1->Grid.Captions[k]->Caption();
+        ASSERT_TRUE(TGrid::PhotoShown(cell)) << Form1->Grid.Captions[k]->Caption();
         const QImage shown = cell.Picture().Internal().Render(QSize(cell.Picture().Width(), cell.Picture().Height()), false);
         const QRgb middle = shown.pixel(shown.width() / 2, shown.height() / 2);
         EXPECT_GT(qRed(middle), 200) << Form1->Grid.Captions[k]->Caption();
@@ -154,7 +154,7 @@ TEST_F(HostileCard, PageOfTwentyProgressiveCameraPhotosCompletesWithinTheDecodin
     const std::int64_t before = PeakResidentBytes();
     Type("77K");
     EXPECT_EQ(std::count_if(Form1->Grid.Cells.begin(), Form1->Grid.Cells.end(),
-                            [](const auto& cell) { return cell->Tag == 1; }),
+                            [](const auto& cell) { return TGrid::PhotoShown(*cell); }),
               20);
     // Within the decoding budget, what the page holds beside it included.
     EXPECT_LT(PeakResidentBytes() - before, std::int64_t(512) << 20) << "peak grew by " << (PeakResidentBytes() - before) / (1 << 20) << " MiB";

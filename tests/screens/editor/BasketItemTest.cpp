@@ -19,7 +19,7 @@ protected:
 
 TEST_F(BasketItemEditor, TypedDigitsFollowTheCountThenClearingAndConfirmingRemovesTheItem)
 {
-    EXPECT_EQ(Form2->Tag, 1);
+    EXPECT_TRUE(Form2->EditingBasketItem());
     EXPECT_EQ(Form2->PrintFormat, "10x15");
     EXPECT_EQ(Form2->Label4.Caption(), "2");
     EXPECT_EQ(Form2->Image1.Picture().FileName(), Korzina->ClientFolder() + "1_2_10x15.jpg");
@@ -33,7 +33,7 @@ TEST_F(BasketItemEditor, TypedDigitsFollowTheCountThenClearingAndConfirmingRemov
     Key(0, 0);
     Refresh();
     EXPECT_EQ(Face(Form2->Image4), "Delete.bmp");
-    EXPECT_EQ(Form2->Label4.Tag, 1);
+    EXPECT_TRUE(Form2->DeleteFaceShown());
     EXPECT_TRUE(Form2->Image4.Visible()) << "a basket item always has its confirm button";
 
     Touch([] { Form2->Image4Click(); });
@@ -64,7 +64,7 @@ TEST_F(BasketItemEditor, DigitAfterClearingBringsBackInAlbumAndConfirmChangesThe
     Touch([] { Form2->Image6Click(); });
     Refresh();
     EXPECT_EQ(Face(Form2->Image4), "InAlbum.bmp");
-    EXPECT_EQ(Form2->Label4.Tag, 0);
+    EXPECT_FALSE(Form2->DeleteFaceShown());
 
     Touch([] { Form2->Image4Click(); });
     EXPECT_FALSE(Form2->Visible());
@@ -81,7 +81,7 @@ TEST_F(BasketItemEditor, DeleteFaceDoesNotCarryOverToTheNextNewPhoto)
     Key(0, 0);
     Refresh();
     Touch([] { Form2->Image4Click(); });
-    ASSERT_EQ(Form2->Label4.Tag, 1);
+    ASSERT_TRUE(Form2->DeleteFaceShown());
 
     Touch([] { Orvanta->ShowScreen("Edit"); });
     Refresh();

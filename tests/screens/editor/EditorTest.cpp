@@ -239,7 +239,7 @@ TEST_F(EditorVisit, NewPhotoIsConfirmedIntoTheBasketWithItsOwnBytes)
     Touch([] { Orvanta->ShowScreen("Edit"); });
     EXPECT_EQ(Form2->Label4.Caption(), "0");
     EXPECT_EQ(Form2->PrintFormat, "10x15");
-    EXPECT_EQ(Form2->Tag, 0);
+    EXPECT_FALSE(Form2->EditingBasketItem());
     Refresh();
     EXPECT_FALSE(Form2->Image4.Visible()) << "no confirm without a count";
     EXPECT_EQ(Face(Form2->Image11), "CheckYes.bmp");
@@ -409,7 +409,7 @@ TEST_F(EditorVisit, MissingDeleteFaceIsReportedOnceAndTriedAgain)
     Folder.Dir.Write("Images/Delete.bmp", saved);
     Refresh();
     EXPECT_EQ(Face(Form2->Image4), "Delete.bmp");
-    EXPECT_EQ(Form2->Label4.Tag, 1);
+    EXPECT_TRUE(Form2->DeleteFaceShown());
     EXPECT_EQ(Messages.size(), 1u);
 }
 

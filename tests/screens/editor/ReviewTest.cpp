@@ -21,7 +21,7 @@ protected:
     {
         int shown = 0;
         for (const auto& cell : Form4->Grid.Cells)
-            shown += cell->Visible() && cell->Tag != 0;
+            shown += cell->Visible() && TGrid::CopyCount(*cell) != 0;
         return shown;
     }
 
@@ -83,7 +83,7 @@ TEST_F(ReviewFixture, CellsShowCopiesAndFormatWithTheSumAbove)
     EXPECT_EQ(Caption(0), "1 шт.  10x15");
     EXPECT_EQ(Caption(1), "2 шт.  10x15");
     EXPECT_EQ(Caption(2), "3 шт.  10x15");
-    EXPECT_EQ(Form4->Grid.Cells[1]->Tag, 2);
+    EXPECT_EQ(TGrid::CopyCount(*Form4->Grid.Cells[1]), 2);
     EXPECT_EQ(Form4->Grid.Cells[1]->Picture().FileName(), Korzina->ClientFolder() + "2_2_10x15.jpg");
     EXPECT_EQ(Form4->Label2.Caption(), "30");
 }
@@ -97,7 +97,7 @@ TEST_F(ReviewFixture, ChosenItemOpensInTheEditorAndItsChangeShowsOnReturn)
 
     Release(1);
     ASSERT_TRUE(Form2->Active());
-    EXPECT_EQ(Form2->Tag, 1);
+    EXPECT_TRUE(Form2->EditingBasketItem());
     EXPECT_EQ(Form2->PrintFormat, "20x30");
     EXPECT_EQ(Form2->Label4.Caption(), "2");
     EXPECT_EQ(Form2->Image1.Picture().FileName(), Korzina->ClientFolder() + "2_2_20x30.jpg");
@@ -161,7 +161,7 @@ TEST_F(ReviewFixture, ItemWhosePhotoIsGoneLeavesItsCellEmpty)
     Touch([] { Orvanta->ShowScreen("Zakaz"); });
     EXPECT_TRUE(Form4->Grid.Cells[0]->Visible());
     EXPECT_FALSE(Form4->Grid.Cells[1]->Visible());
-    EXPECT_EQ(Form4->Grid.Cells[1]->Tag, 0);
+    EXPECT_EQ(TGrid::CopyCount(*Form4->Grid.Cells[1]), 0);
     EXPECT_EQ(Caption(2), "3 шт.  10x15") << "the other cells do not move up";
     EXPECT_EQ(Form4->Label3.Caption(), "Текст Order1.2");
     EXPECT_TRUE(Messages.empty());

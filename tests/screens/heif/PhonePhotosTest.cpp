@@ -64,7 +64,7 @@ protected:
     TImage* CellOf(const std::string& name) const
     {
         for (std::size_t k = 0; k < Form1->Grid.Cells.size(); ++k)
-            if (Form1->Grid.Captions[k]->Caption() == name && Form1->Grid.Cells[k]->Tag == 1)
+            if (Form1->Grid.Captions[k]->Caption() == name && TGrid::PhotoShown(*Form1->Grid.Cells[k]))
                 return Form1->Grid.Cells[k].get();
         ADD_FAILURE() << name << " is shown in no cell";
         return nullptr;
@@ -181,7 +181,7 @@ TEST_F(PhonePhotos, CardOfOnlyHeicFilesFillsThePage)
     for (std::size_t k = 0; k < 3; ++k) {
         const TImage& cell = *Form1->Grid.Cells[k];
         EXPECT_EQ(Form1->Grid.Captions[k]->Caption(), "IMG_000" + std::to_string(k + 1) + ".HEIC");
-        ASSERT_TRUE(cell.Visible() && cell.Tag == 1) << k;
+        ASSERT_TRUE(cell.Visible() && TGrid::PhotoShown(cell)) << k;
         EXPECT_EQ(TestPictures::Corners(Painted(cell, InCell(cell, {320, 240}))), "RGBY") << k;
     }
     EXPECT_FALSE(Form1->Grid.Cells[3]->Visible());
@@ -207,7 +207,7 @@ TEST_F(PhonePhotos, TenBitPhotoShowsItsColourAndDamagedOnesLeaveTheirCellsEmpty)
     // The damaged cells stay where they are, empty; the others are unaffected.
     std::string shown;
     for (std::size_t k = 0; k < Form1->Grid.Cells.size(); ++k)
-        if (Form1->Grid.Cells[k]->Tag == 1 && Form1->Grid.Cells[k]->Visible())
+        if (TGrid::PhotoShown(*Form1->Grid.Cells[k]) && Form1->Grid.Cells[k]->Visible())
             shown += std::to_string(k) + ":" + Form1->Grid.Captions[k]->Caption() + " ";
     EXPECT_EQ(shown, "0:deep.heic 4:fine.avif ");
     for (std::size_t k : {1u, 2u, 3u, 5u})
@@ -284,7 +284,7 @@ TEST_P(OrderCopy, OrderFolderGetsTheFileOrderTxtNames)
     ASSERT_TRUE(OnTop(Form4));
     const TImage& reviewed = *Form4->Grid.Cells[0];
     ASSERT_TRUE(reviewed.Visible());
-    EXPECT_EQ(reviewed.Tag, 2);
+    EXPECT_EQ(TGrid::CopyCount(reviewed), 2);
     EXPECT_EQ(TestPictures::Corners(Painted(reviewed, InCell(reviewed, {300, 400}))), "RGBY");
 }
 
