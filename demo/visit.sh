@@ -2,7 +2,8 @@
 # Plays one customer visit on a laid-out demo kiosk on a virtual display, by itself: the card
 # goes in, a client number is typed, two photos go into the basket, the basket is reviewed and
 # the order finished, the end screen shows, the card comes out. A screenshot of each screen
-# lands in KIOSK_DIR/screenshots.
+# lands in KIOSK_DIR/screenshots. The client number is the first from 2712 up that no earlier
+# visit took, so the visit can be played again and again on one kiosk folder.
 #
 #   demo/visit.sh KIOSK_DIR
 set -euo pipefail
@@ -11,6 +12,7 @@ top=$(cd "$here/.." && pwd)
 kiosk=$(cd "${1:?usage: demo/visit.sh KIOSK_DIR}" && pwd)
 shots="$kiosk/screenshots"
 client=2712
+while [ -e "$kiosk/Orders/$client" ]; do client=$((client + 1)); done
 rm -rf "$shots"
 mkdir -p "$shots"
 
@@ -129,6 +131,9 @@ wait_start 12-start-again
 
 alive || { echo "visit: the kiosk ended during the visit; see $kiosk/kiosk.log" >&2; exit 1; }
 order="$kiosk/Orders/$client"
+for f in Order.txt ticket.txt; do
+  [ -s "$order/$f" ] || { echo "visit: the order folder $order has no $f; see $kiosk/kiosk.log" >&2; exit 1; }
+done
 cat <<INFO
 Screenshot folder: $shots
 Order folder:      $order
