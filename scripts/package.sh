@@ -9,7 +9,7 @@ src="$work/photo-kiosk"
 mkdir -p "$src"
 
 # Copied with their times, so that the package's own build tree sees unchanged files as such.
-tar -C "$top" --exclude=./build --exclude=./.git -cf - . | tar -C "$src" -xpf -
+tar -C "$top" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$src" -xpf -
 rm -f "$work"/photo-kiosk_*
 
 cd "$src"

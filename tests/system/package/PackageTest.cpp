@@ -24,6 +24,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -284,6 +285,25 @@ TEST_F(InstalledPackage, FontAliasesGiveMetricTwins)
         {"Arial", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"}, {"Tahoma", "DejaVu Sans"}};
     for (const auto& [asked, twin] : aliases)
         EXPECT_EQ(Trimmed(CommandOutput(std::string("fc-match -f '%{family[0]}' '") + asked + "'")), twin) << asked;
+}
+
+TEST_F(InstalledPackage, UdevRuleParsesAndRunsTheInstalledHelper)
+{
+    const std::string rules = "/lib/udev/rules.d/90-photo-kiosk.rules";
+    std::string output;
+    Shell("udevadm test --action=add /sys/class/block/loop0", &output);
+    // udev names every line it rejects with the file and line number.
+    const std::regex mention("[^\n]*90-photo-kiosk\\.rules[^\n]*");
+    std::vector<std::string> lines;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), mention); it != std::sregex_iterator(); ++it)
+        lines.push_back(it->str());
+    ASSERT_FALSE(lines.empty()) << "udev did not read " << rules << ":\n" << output;
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("Reading rules file"), std::string::npos) << line;
+    const std::string text = TempDir::Read(rules);
+    for (const char* action : {" add $devnode", " remove $devnode"})
+        EXPECT_NE(text.find(MountHelper + action), std::string::npos) << action;
+    EXPECT_EQ(::access(MountHelper.c_str(), X_OK), 0);
 }
 
 // A card as a customer brings it: an exFAT image with one photo, on a loop device.
