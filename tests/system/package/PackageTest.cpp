@@ -156,6 +156,11 @@ protected:
         LockFd = ::open("/run/lock/photo-kiosk-package-test.lock", O_CREAT | O_RDWR, 0644);
         if (LockFd >= 0)
             ::flock(LockFd, LOCK_EX);
+        std::error_code ec;
+        if (fs::exists(Kiosk + "/Orders") && !fs::is_empty(Kiosk + "/Orders", ec)) {
+            Skipped = Kiosk + "/Orders holds orders: a working terminal, which the test leaves alone";
+            return;
+        }
         if (Installed())
             Apt("purge photo-kiosk");
         // The first installation is the one under test: nothing of an earlier one is left.
@@ -171,6 +176,11 @@ protected:
 
     static void TearDownTestSuite()
     {
+        if (!Skipped.empty())
+            return;
+        // The orders the tests made, so that the purge takes the whole folder.
+        for (const char* order : {"17", "18"})
+            fs::remove_all(Kiosk + "/Orders/" + order);
         if (Installed())
             Apt("purge photo-kiosk");
         if (LockFd >= 0)
