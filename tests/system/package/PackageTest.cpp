@@ -391,10 +391,17 @@ public:
                                                              {"WLR_RENDERER", "pixman"},
                                                              {"WLR_LIBINPUT_NO_DEVICES", "1"}};
         Log = RuntimeDir + ".log";
-        std::string pid;
-        Shell("setsid sh -c " + Quote(AsKiosk(unit, unit.ExecStart, headless)) + " >" + Log + " 2>&1 </dev/null & echo $!",
-            &pid);
-        Group = std::atoi(pid.c_str());
+        // The session's leader names itself: every process of the kiosk is in its group.
+        const std::string pidFile = RuntimeDir + ".pid";
+        fs::remove(pidFile);
+        Shell("setsid sh -c " + Quote("echo $$ >" + pidFile + "; " + AsKiosk(unit, unit.ExecStart, headless)) + " >" +
+              Log + " 2>&1 </dev/null &");
+        for (int i = 0; i < 100 && Group <= 0; ++i) {
+            Group = std::atoi(TempDir::Read(pidFile).c_str());
+            if (Group <= 0)
+                std::this_thread::sleep_for(50ms);
+        }
+        fs::remove(pidFile);
     }
     ~CageSession()
     {
@@ -543,6 +550,35 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumb
     // Back to the start page once the card is out.
     const QImage back = cage.WaitFor([&](const QImage& shot) { return Share(shot, keypad) < 0.005; }, 30s);
     EXPECT_LT(Share(back, keypad), 0.005) << cage.Output();
+}
+
+// Light grey dialog background with the red error icon: a message box, drawn.
+bool ErrorBoxDrawn(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    long light = 0, red = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            light += qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220;
+            red += qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
+        }
+    return light > rgb.width() * rgb.height() / 50 && red > 50;
+}
+
+TEST_F(InstalledPackage, KioskShowsItsStartUpErrorInAMessageBoxUnderHeadlessCage)
+{
+    const UnitSettings unit = ReadUnit();
+    const std::string picture = Kiosk + "/Images/left.png", aside = Kiosk + "/left.png.aside";
+    fs::rename(picture, aside);
+    {
+        CageSession cage(unit);
+        const QImage box = cage.WaitFor(ErrorBoxDrawn, 60s);
+        box.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-error-box.png"));
+        EXPECT_TRUE(ErrorBoxDrawn(box)) << "no message box (build/package-error-box.png):\n" << cage.Output();
+        EXPECT_NE(cage.Output().find("left.png"), std::string::npos) << cage.Output();
+    }
+    fs::rename(aside, picture);
 }
 
 TEST_F(InstalledPackage, ReinstallKeepsTheShopsFilesAndOrders)
