@@ -3,6 +3,8 @@
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
+#include "platform/Paths.h"
+#include "platform/Picture.h"
 #include "platform/Timer.h"
 #include "screens/Client.h"
 #include "screens/Edit.h"
@@ -38,6 +40,7 @@ TOrvanta::TOrvanta()
     Disk->SetOption("FileMinSize", IntToStr(StrToInt(ReadParam("Disk", "FileMinSize", false))));
     Korzina->SetOption("flDir", ReadParam("Orvanta", "flDir", false));
     Korzina->SetOption("Ticket", ReadParam("Orvanta", "Ticket", false));
+    HeifToJpeg = ReadParam("Orvanta", "HeifToJpeg", false) == "Yes";
     FTimer = new TTimer();
     FTimer->SetInterval(PollInterval);
     FTimer->OnTimer = [this] { PollTimer(); };
@@ -113,8 +116,24 @@ std::string TOrvanta::PhotoFile(std::int32_t Index)
 std::string TOrvanta::AddToBasket(std::int32_t Count, const std::string& Format)
 {
     const float price = static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
-    const std::string photo = PhotoFile(CurrentPhoto);
-    return Korzina->AddItem(photo, Count, Format, price);
+    return Korzina->AddItem(ItemPhoto(PhotoFile(CurrentPhoto)), Count, Format, price);
 }
+
+std::string TOrvanta::AddToBasket(std::int32_t Count, const std::string& Format,
+                                  const std::function<void(const std::string& Path)>& StoreCopy)
+{
+    const float price = static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
+    return Korzina->AddItem(ItemPhoto(PhotoFile(CurrentPhoto)), Count, Format, price, StoreCopy);
+}
+
+std::string TOrvanta::ItemPhoto(const std::string& Photo) const
+{
+    if (!CopiesAsJpeg(Photo))
+        return Photo;
+    // The item's name takes the ending of the file that will be written.
+    return Photo.substr(0, Photo.size() - ExtractFileExt(Photo).size()) + ".jpg";
+}
+
+bool TOrvanta::CopiesAsJpeg(const std::string& Photo) const { return HeifToJpeg && TPicture::IsHeif(Photo); }
 
 float TOrvanta::BasketTotal() { return Korzina->Total(); }

@@ -2,6 +2,7 @@
 // The controller: hands the settings to the media catalogue and the basket, polls the
 // media, switches the screens by name, and offers the screens their small services.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TTimer;
@@ -25,12 +26,21 @@ public:
     std::string PhotoFile(std::int32_t Index);
     // Puts the current photo into the basket; returns the path for its copy.
     std::string AddToBasket(std::int32_t Count, const std::string& Format);
+    // The same, with StoreCopy writing the copy at its path before the basket line is saved.
+    std::string AddToBasket(std::int32_t Count, const std::string& Format,
+                            const std::function<void(const std::string& Path)>& StoreCopy);
     // The basket total for display.
     float BasketTotal();
+    // True when the copy of Photo goes to the order folder as a JPEG: a HEIF photo while
+    // [Orvanta] HeifToJpeg is "Yes", for printing workflows that read JPEG only.
+    bool CopiesAsJpeg(const std::string& Photo) const;
+    // The name the basket gives the copy of Photo.
+    std::string ItemPhoto(const std::string& Photo) const;
 
     TTimer* FTimer = nullptr;
     std::string CurrentScreen;
     std::int32_t CurrentPhoto = 0;
+    bool HeifToJpeg = false;
 };
 
 // The one controller of the program.

@@ -30,6 +30,8 @@ void StartKiosk()
     Korzina = new TKorzina();
     Disk = new TDisk();
     Orvanta = new TOrvanta();
+    // A kill or power cut during a save leaves temporary files in the order folders.
+    Korzina->SweepTemporaries(GetCurrentDir() + TOrvanta::ReadParam("Korzina", "Dir", false));
     CreateForms();
     Application->Run();
 }

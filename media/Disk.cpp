@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 TDisk* Disk = nullptr;
 
@@ -18,6 +19,15 @@ namespace {
 std::int32_t Size32(std::int64_t size)
 {
     return static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+}
+
+// Entries are the root followed directly by the walk's folders: a root written without
+// its separator ("/media/kiosk/card") would glue the two into a path that names nothing.
+std::string DriveRoot(const std::string& value)
+{
+    if (value.empty() || value.back() == '\\' || value.back() == '/')
+        return value;
+    return value + '\\';
 }
 
 bool IsAscii(std::string_view text)
@@ -44,7 +54,7 @@ void TDisk::FillSlot(std::array<std::string, SlotCount>& slots, const std::strin
 void TDisk::SetOption(const std::string& Name, const std::string& Value)
 {
     if (Name == "Drv")
-        FillSlot(Drives, Value);
+        FillSlot(Drives, DriveRoot(Value));
     else if (Name == "Ext")
         FillSlot(Exts, Value);
     else if (Name == "FileMinSize")
@@ -82,17 +92,40 @@ void TDisk::Unmount()
 void TDisk::Scan(const std::string& Folder, bool TopLevel)
 {
     ResetPending = TopLevel;
+    ReadExitKeys();
     TFolderWalk(*this).Run(Folder);
+}
+
+// The key's list is read to its end here rather than one lookup per folder: the shared
+// lookup cursor would otherwise carry over from the last scan, and a service card's root
+// could get the empty name that ends the list.
+void TDisk::ReadExitKeys()
+{
+    ExitKeys.clear();
+    ExitKeyVisits = 0;
+    for (;;) {
+        std::string key = NativePath(TOrvanta::ReadParam("Orvanta", "ExitKey", true));
+        if (key.empty())
+            break;
+        // The name is looked up inside the folder, as appending it to the folder's path does.
+        key.erase(0, key.find_first_not_of('/'));
+        ExitKeys.push_back(std::move(key));
+    }
+}
+
+// Folders visited get the key's values in turn and, after the last, the empty name that
+// matches nothing, then the first value again: the steps of successive list lookups.
+const std::string& TDisk::NextExitKey()
+{
+    static const std::string none;
+    const std::size_t step = ExitKeyVisits++ % (ExitKeys.size() + 1);
+    return step < ExitKeys.size() ? ExitKeys[step] : none;
 }
 
 void TDisk::FolderEntered(const TDirList& folder)
 {
-    // One lookup per folder visited, even one that cannot be opened: the lookups step
-    // through the key's values in visiting order.
-    // The name is looked up inside the folder, as appending it to the folder's path does.
-    std::string key = NativePath(TOrvanta::ReadParam("Orvanta", "ExitKey", true));
-    key.erase(0, key.find_first_not_of('/'));
-    if (folder.HasFile(key.c_str()))
+    // One key per folder visited, even one that cannot be opened.
+    if (folder.HasFile(NextExitKey().c_str()))
         FExitKeyFound = true;
     if (ResetPending)
         RunningCount = 0;
@@ -113,6 +146,9 @@ void TDisk::FileFound(const std::string& folderPath, const TDirEntry& entry, con
 void TDisk::FolderLeft() { FLastIndex = RunningCount - 1; }
 
 bool TDisk::WalkFull() const { return RunningCount >= MaxEntries; }
+
+// Only the photo names need a size: the extension slots do not change during a scan.
+bool TDisk::WantsSize(std::string_view name) const { return IsPhotoName(name); }
 
 bool TDisk::IsPhotoName(std::string_view name) const
 {

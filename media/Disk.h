@@ -15,8 +15,9 @@ public:
     static constexpr std::int32_t MaxEntries = 10000;
 
     TDisk();
-    // "Drv" and "Ext" fill the first free slot with a new value; "FileMinSize" sets the
-    // minimum photo size (StrToInt). Any other name does nothing.
+    // "Drv" and "Ext" fill the first free slot with a new value (a drive root gets its
+    // trailing separator when it lacks one); "FileMinSize" sets the minimum photo size
+    // (StrToInt). Any other name does nothing.
     void SetOption(const std::string& Name, const std::string& Value);
     // Notices a medium coming (and catalogues it) or going (and empties the catalogue).
     void Poll();
@@ -36,8 +37,11 @@ private:
     void FileFound(const std::string& folderPath, const TDirEntry& entry, const TDirList& folder) override;
     void FolderLeft() override;
     bool WalkFull() const override;
+    bool WantsSize(std::string_view name) const override;
 
     static void FillSlot(std::array<std::string, SlotCount>& slots, const std::string& value);
+    void ReadExitKeys();
+    const std::string& NextExitKey();
     bool IsPhotoName(std::string_view name) const;
     bool MatchesSlot(std::string_view tail) const;
     void Enter(const std::string& folderPath, std::string_view name);
@@ -55,6 +59,10 @@ private:
     bool FExitKeyFound = false;
     std::int32_t RunningCount = 0;
     bool ResetPending = false;
+    // The exit-key values as configured, read afresh at the start of every scan, and how
+    // many folders of the scan have been handed one.
+    std::vector<std::string> ExitKeys;
+    std::size_t ExitKeyVisits = 0;
 };
 
 // The one media catalogue of the program.

@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <utility>
 
-TFolderWalk::TFolderWalk(TWalkVisitor& visitor, std::size_t window)
-    : Visitor(visitor), Window(std::max<std::size_t>(window, 2))
+TFolderWalk::TFolderWalk(TWalkVisitor& visitor, std::size_t window, std::size_t helpers)
+    : Visitor(visitor), Window(std::max<std::size_t>(window, 2)), HelperCount(helpers),
+      Wanted([&visitor](std::string_view name) { return visitor.WantsSize(name); })
 {
 }
 
@@ -22,15 +23,20 @@ void TFolderWalk::Run(const std::string& folder)
     TFrame& root = Frames.back();
     root.Failed = !root.Dir.OpenPath(NativePath(folder));
     OpenCount += root.Dir.IsOpen();
+    StartIsMount = root.Dir.IsMountPoint();
+    StartPathLength = folder.size();
+    if (HelperCount > 0 && root.Dir.IsOpen())
+        Prefetch = std::make_unique<TFolderPrefetch>(root.Dir, StartPathLength, Wanted, HelperCount, Chunk);
     Visitor.FolderEntered(root.Dir);
     while (!Frames.empty())
         Step();
+    Prefetch.reset();
 }
 
 void TFolderWalk::Step()
 {
     TDirEntry entry;
-    if (Stopped || !Resume() || !Frames.back().Dir.Next(entry)) {
+    if (Stopped || !Resume() || !NextEntry(entry)) {
         Leave();
         return;
     }
@@ -45,6 +51,50 @@ void TFolderWalk::Step()
     }
 }
 
+// The next entry of the folder being listed, reading the folder's listing ahead a chunk at a
+// time (with the sizes the visitor wants) and asking for the sub-folders in it.
+bool TFolderWalk::NextEntry(TDirEntry& entry)
+{
+    TFrame& frame = Frames.back();
+    if (frame.Dir.Ahead() == 0 && frame.Dir.ReadAhead(Chunk, Wanted) > 0)
+        AskAhead(frame);
+    if (!frame.Dir.Next(entry))
+        return false;
+    ++frame.Handed;
+    return true;
+}
+
+void TFolderWalk::AskAhead(const TFrame& frame)
+{
+    if (!Prefetch || Frames.size() > TFolderPrefetch::MaxDepth)
+        return;
+    const std::string parent = NativePath(std::string_view(Path).substr(StartPathLength));
+    const bool anyDevice = Frames.size() == 1 && !StartIsMount;
+    for (std::size_t i = 0; i < frame.Dir.Ahead(); ++i) {
+        const TDirEntry entry = frame.Dir.AheadAt(i);
+        if (entry.Kind != TEntryKind::Folder || entry.Name.find('\\') != std::string_view::npos ||
+            Path.size() + entry.Name.size() + 1 > MaxPathLength)
+            continue;
+        TFolderPrefetch::TKey key = frame.Key;
+        key.push_back(static_cast<std::uint32_t>(frame.Handed + i));
+        Prefetch->Ask(key, parent + std::string(entry.Name), frame.Dir.Device(), anyDevice);
+    }
+}
+
+// The child read ahead, when it is still the folder its parent names.
+bool TFolderWalk::TakeAhead(TFrame& child, std::size_t parentIndex)
+{
+    TDirList ahead;
+    if (!Prefetch || child.Key.empty() || !Prefetch->Take(child.Key, ahead) ||
+        !ahead.IsEntryOf(Frames[parentIndex].Dir, child.Name.c_str()))
+        return false;
+    if (OpenCount >= Window)
+        CloseShallowest(parentIndex);
+    child.Dir = std::move(ahead);
+    ++OpenCount;
+    return true;
+}
+
 void TFolderWalk::Enter(const TDirEntry& entry)
 {
     TFrame child;
@@ -52,14 +102,24 @@ void TFolderWalk::Enter(const TDirEntry& entry)
     child.ParentPathLength = Path.size();
     Path.append(entry.Name).push_back('\\');
     const std::size_t parentIndex = Frames.size() - 1;
-    child.Failed = !OpenBelow(child.Dir, Frames[parentIndex].Dir, parentIndex, child.Name) ||
-                   !child.Dir.SameDevice(Frames.front().Dir);
+    if (Frames.size() <= TFolderPrefetch::MaxDepth) {
+        child.Key = Frames[parentIndex].Key;
+        child.Key.push_back(Frames[parentIndex].Handed - 1);
+    }
+    child.Failed = !(TakeAhead(child, parentIndex) ||
+                     OpenBelow(child.Dir, Frames[parentIndex].Dir, parentIndex, child.Name)) ||
+                   !OnMedium(child.Dir, parentIndex);
     if (child.Failed && child.Dir.IsOpen()) {
         child.Dir.Close();
         --OpenCount;
     }
     Frames.push_back(std::move(child));
     Visitor.FolderEntered(Frames.back().Dir);
+}
+
+bool TFolderWalk::OnMedium(const TDirList& child, std::size_t parentIndex) const
+{
+    return child.SameDevice(Frames[parentIndex].Dir) || (parentIndex == 0 && !StartIsMount);
 }
 
 void TFolderWalk::Leave()
@@ -85,8 +145,9 @@ bool TFolderWalk::OpenBelow(TDirList& child, const TDirList& parent, std::size_t
             ++OpenCount;
             return true;
         }
-        // Out of descriptors: hand back a shallow folder's and try again.
-        if ((errno != EMFILE && errno != ENFILE) || !CloseShallowest(parentIndex))
+        // Out of descriptors: hand back a shallow folder's, or those read ahead, and try again.
+        if ((errno != EMFILE && errno != ENFILE) ||
+            !(CloseShallowest(parentIndex) || (Prefetch && Prefetch->Stop())))
             return false;
     }
 }

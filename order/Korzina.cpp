@@ -4,12 +4,16 @@
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "platform/Printer.h"
 #include "platform/PrinterPort.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 TKorzina* Korzina = nullptr;
 
@@ -27,6 +31,40 @@ std::string JoinItem(const std::string& name, std::int32_t count, const std::str
 
 // Money read back from Order.txt is held as a 32-bit float before any arithmetic.
 float ToMoney(const std::string& text) { return static_cast<float>(StrToFloat(text)); }
+
+// A part of an item file name that names the same file in Order.txt and on disk: no code up
+// to 32 (they separate the fields), only characters code page 1251 holds, no path separator
+// and none of the characters a Windows file server refuses in a name.
+bool IsPortableNamePart(const std::string& part)
+{
+    for (const char c : part)
+        if (IsSeparator(c) || c == '\x7F' || std::strchr("\\/:*?\"<>|", c))
+            return false;
+    return Cp1251ToUtf8(Utf8ToCp1251(part)) == part;
+}
+
+// The source photo's extension when it can stand in an item name. Otherwise the last three
+// characters, by which the catalogue took the file for a photo, when they can; else none.
+std::string ItemExtension(const std::string& photo)
+{
+    const std::string name = ExtractFileName(photo);
+    const std::string extension = ExtractFileExt(name);
+    if (extension.empty() || IsPortableNamePart(extension))
+        return extension;
+    const std::string tail = LastChars(name, 3);
+    return tail.find('.') == std::string::npos && IsPortableNamePart(tail) ? "." + tail : "";
+}
+
+// The format becomes part of the item's file name and a field of its line.
+void RequirePrintFormat(const std::string& format)
+{
+    if (format.empty() || !IsPortableNamePart(format))
+        throw EConvertError("'" + format + "' is not a valid print format");
+}
+
+// A value that holds placeholders is scanned again, as the ticket's rule says; one that
+// comes back this deep holds its own placeholder and would grow the line without end.
+constexpr int MaxValueDepth = 1000;
 
 } // namespace
 
@@ -51,12 +89,28 @@ std::int32_t TKorzina::CreateClientFolder(std::int32_t Number)
 {
     ClientNumber = 0;
     const std::string folder = RootFolder + "\\" + IntToStr(Number);
-    if (DirectoryExists(folder) || !CreateDir(folder))
+    if (DirectoryExists(folder))
         return 0;
+    std::string reason;
+    if (!CreateDir(folder, reason)) {
+        // The customer hears that the number is taken; the operator learns why it was refused.
+        WriteJournal("Client number " + IntToStr(Number) + " refused: cannot create the folder \"" +
+                     NativePath(folder) + "\": " + reason);
+        return 0;
+    }
+    const std::string previousFolder = OrderFolder;
     ClientNumber = Number;
     OrderFolder = folder;
     LastAddedLine.clear();
-    OpenOrderFile();
+    try {
+        OpenOrderFile();
+    } catch (...) {
+        // A folder without its Order.txt would tell this customer later that the number is taken.
+        ClientNumber = 0;
+        OrderFolder = previousFolder;
+        RemoveDir(folder);
+        throw;
+    }
     return Number;
 }
 
@@ -73,21 +127,48 @@ void TKorzina::OpenOrderFile()
 
 std::string TKorzina::AddItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price)
 {
+    const std::string name = AppendItem(Photo, Count, Format, Price);
+    SaveAppendedItem();
+    return OrderFolder + "\\" + name;
+}
+
+std::string TKorzina::AddItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price,
+                              const TStoreCopy& StoreCopy)
+{
+    const std::string copy = OrderFolder + "\\" + AppendItem(Photo, Count, Format, Price);
+    StoreCopy(copy);
+    try {
+        SaveAppendedItem();
+    } catch (...) {
+        // No line names the copy: it would only be left over.
+        DeleteFile(copy);
+        throw;
+    }
+    return copy;
+}
+
+std::string TKorzina::AppendItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price)
+{
+    RequirePrintFormat(Format);
     Reload();
     const float total = ToMoney(Line(0));
     const long double sum = static_cast<long double>(Count) * Price;
-    const std::string oldTotalLine = BasketLines[0];
+    TotalBeforeAppend = BasketLines[0];
     BasketLines[0] = FloatToStr(static_cast<float>(sum + total));
     const std::int32_t number = NextItemNumber;
     if (FormatFolders)
         CreateDir(OrderFolder + "\\" + Format);
     NextItemNumber = number + 1;
-    const std::string name = ItemFileName(number, Count, Format, ExtractFileExt(Photo));
+    const std::string name = ItemFileName(number, Count, Format, ItemExtension(Photo));
     BasketLines.push_back(JoinItem(name, Count, Format, sum));
+    return name;
+}
+
+void TKorzina::SaveAppendedItem()
+{
     SaveBasket();
     LastAddedLine = BasketLines.back();
-    TotalBeforeAdd = oldTotalLine;
-    return OrderFolder + "\\" + name;
+    TotalBeforeAdd = TotalBeforeAppend;
 }
 
 void TKorzina::WithdrawLastItem()
@@ -110,19 +191,25 @@ void TKorzina::ChangeItem(std::int32_t Count, const std::string& Format, float P
         RemoveItem();
         return;
     }
+    RequirePrintFormat(Format);
     const std::string old = Field(CurrentItem(), 0);
     const std::string newName = ChangedItemName(old, Count, Format);
     const std::string oldFile = OrderFolder + "\\" + old;
     const std::string newFile = OrderFolder + "\\" + newName;
-    const bool renamed = NativePath(oldFile) != NativePath(newFile) && RenameFile(oldFile, newFile);
+    // The photo gets its new name beside the old one, and loses the old one only once
+    // Order.txt names the new: whenever the process stops, the line's photo is there.
+    // A photo that is missing already does not stop the change.
+    const bool renamed = NativePath(oldFile) != NativePath(newFile) && DuplicateFile(oldFile, newFile);
     try {
         RewriteChangedItem(newName, Count, Format, Price);
     } catch (...) {
-        // Order.txt still names the old file: give the photo its old name back.
+        // Order.txt still names the old file.
         if (renamed)
-            RenameFile(newFile, oldFile);
+            DeleteFile(newFile);
         throw;
     }
+    if (renamed)
+        DeleteFile(oldFile);
 }
 
 void TKorzina::RewriteChangedItem(const std::string& NewName, std::int32_t Count, const std::string& Format, float Price)
@@ -147,6 +234,9 @@ void TKorzina::RemoveItem()
     Line(CurrentIndex); // the index error, should the file have shrunk meanwhile
     BasketLines[0] = FloatToStr(static_cast<long double>(total) - oldSum);
     BasketLines.erase(BasketLines.begin() + CurrentIndex);
+    // Prices a 32-bit float cannot hold leave a residue; a basket without items owes nothing.
+    if (BasketLines.size() == 1)
+        BasketLines[0] = "0";
     SaveBasket();
     // Only now that Order.txt no longer lists it may the photo go.
     DeleteFile(OrderFolder + "\\" + Field(line, 0));
@@ -264,7 +354,7 @@ void TKorzina::FinishOrder()
     BasketLines.clear();
     BasketLines = LoadTextLines(GetCurrentDir() + TicketName);
     for (auto& line : BasketLines)
-        ReplacePlaceholders(line);
+        line = FilledLine(line);
     const std::string ticketFile = OrderFolder + TicketName;
     SaveTextLines(ticketFile, BasketLines);
     SendTicket(ticketFile);
@@ -316,16 +406,71 @@ void TKorzina::AddToSummary(const std::string& Item)
     }
 }
 
-void TKorzina::ReplacePlaceholders(std::string& TicketLine) const
+std::string TKorzina::FilledLine(const std::string& TicketLine) const
 {
-    for (std::size_t p = 0; p < TicketLine.size(); ++p) {
-        if (TicketLine[p] != '#')
+    // The scan walks the changed text, inserted values included. That text is kept as what
+    // is written already plus the rest still to scan: a stack of pieces, the last value
+    // inserted on top of what remained under it. Every character is looked at once.
+    struct Piece {
+        std::string_view Text;
+        int Depth; // how many values deep it lies
+    };
+    std::vector<Piece> rest{{TicketLine, 0}};
+    std::string filled;
+    filled.reserve(TicketLine.size());
+    auto dropEmpty = [&rest] {
+        while (!rest.empty() && rest.back().Text.empty())
+            rest.pop_back();
+    };
+    auto startsWith = [&rest](const std::string& key) {
+        std::size_t matched = 0;
+        for (auto piece = rest.rbegin(); piece != rest.rend() && matched < key.size(); ++piece) {
+            const std::size_t n = std::min(piece->Text.size(), key.size() - matched);
+            if (piece->Text.substr(0, n) != std::string_view(key).substr(matched, n))
+                return false;
+            matched += n;
+        }
+        return matched == key.size();
+    };
+    auto consume = [&rest](std::size_t n) {
+        while (n > 0) {
+            Piece& top = rest.back();
+            const std::size_t taken = std::min(n, top.Text.size());
+            top.Text.remove_prefix(taken);
+            n -= taken;
+            if (top.Text.empty())
+                rest.pop_back();
+        }
+    };
+    for (dropEmpty(); !rest.empty(); dropEmpty()) {
+        Piece& top = rest.back();
+        if (top.Text.front() != '#') {
+            // No placeholder starts here: copy up to the next "#" at once.
+            const std::size_t run = std::min(top.Text.find('#'), top.Text.size());
+            filled.append(top.Text.substr(0, run));
+            top.Text.remove_prefix(run);
             continue;
-        for (const auto& [key, value] : SummaryTable)
-            if (!key.empty() && TicketLine.compare(p, key.size(), key) == 0)
-                TicketLine.replace(p, key.size(), value);
+        }
+        for (const auto& [key, value] : SummaryTable) {
+            dropEmpty();
+            if (key.empty() || rest.empty() || !startsWith(key))
+                continue;
+            const int depth = rest.back().Depth + 1;
+            if (depth > MaxValueDepth)
+                throw Exception("The ticket cannot be filled: the value of " + key + " holds placeholders without end");
+            consume(key.size());
+            rest.push_back({value, depth});
+        }
+        dropEmpty();
+        if (rest.empty())
+            break;
+        filled += rest.back().Text.front();
+        rest.back().Text.remove_prefix(1);
     }
+    return filled;
 }
+
+void TKorzina::SweepTemporaries(const std::string& Root) const { SweepStaleTemporaries(Root, 2); }
 
 void TKorzina::SendTicket(const std::string& TicketFile)
 {

@@ -2,6 +2,7 @@
 // The basket: the client's order folder, its Order.txt and photo copies, and the ticket.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +18,15 @@ public:
     std::int32_t CreateClientFolder(std::int32_t Number);
     // Loads the client's Order.txt, or writes a new one holding the total "0".
     void OpenOrderFile();
-    // Adds an item line; returns the full path at which the caller stores the photo copy.
+    // Writes the photo copy at the full path it is given; raises when it cannot.
+    using TStoreCopy = std::function<void(const std::string& Path)>;
+
+    // Adds an item line at once; returns the full path at which the caller stores the photo copy.
     std::string AddItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price);
+    // Adds an item whose copy StoreCopy writes first: the line is saved only once the photo is
+    // whole under its name, so Order.txt never names a photo that is not there. Returns the path.
+    std::string AddItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price,
+                        const TStoreCopy& StoreCopy);
     // Takes back the line the last AddItem appended and restores the total it replaced.
     void WithdrawLastItem();
     // Changes the current item; Count 0 removes it.
@@ -44,6 +52,9 @@ public:
     static std::string Field(const std::string& Line, std::int32_t N);
     // Summarises the basket into the ticket, saves it and sends it out.
     void FinishOrder();
+    // Removes what this host's stopped kiosks left half-written in the client folders below
+    // Root and their format folders; called at start-up.
+    void SweepTemporaries(const std::string& Root) const;
 
     static constexpr int SummaryRows = 20;
     using TSummaryTable = std::array<std::pair<std::string, std::string>, SummaryRows>;
@@ -66,17 +77,20 @@ private:
     const std::string& Line(std::int32_t Index) const;
     std::string ItemFileName(std::int32_t Number, std::int32_t Count, const std::string& Format,
                              const std::string& Extension) const;
+    std::string AppendItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price);
+    void SaveAppendedItem();
     std::string ChangedItemName(const std::string& Old, std::int32_t Count, const std::string& Format);
     void RewriteChangedItem(const std::string& NewName, std::int32_t Count, const std::string& Format, float Price);
 
     void BuildSummary();
     void AddToSummary(const std::string& Item);
-    void ReplacePlaceholders(std::string& TicketLine) const;
+    std::string FilledLine(const std::string& TicketLine) const;
     void SendTicket(const std::string& TicketFile);
 
     // What the last AddItem appended and the total line it replaced, for WithdrawLastItem.
     std::string LastAddedLine;
     std::string TotalBeforeAdd;
+    std::string TotalBeforeAppend;
 };
 
 // The one basket of the program.

@@ -4,15 +4,22 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr std::string_view TemporaryEnd = ".tmp";
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -37,6 +44,117 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+[[noreturn]] void CannotCreate(std::string_view path, int error)
+{
+    throw EFCreateError("Cannot create file \"" + std::string(path) + "\". " + Reason(error));
+}
+
+// This host's name as it may stand in a file name: letters, digits, "-" and "." only.
+const std::string& HostTag()
+{
+    static const std::string tag = [] {
+        char name[HOST_NAME_MAX + 1] = {};
+        std::string out;
+        if (::gethostname(name, sizeof name - 1) == 0)
+            out = name;
+        for (char& c : out)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'))
+                c = '-';
+        return out.empty() ? std::string("host") : out;
+    }();
+    return tag;
+}
+
+std::string TemporaryFor(const std::string& nativeTarget)
+{
+    return nativeTarget + "~" + HostTag() + "~" + std::to_string(::getpid()) + std::string(TemporaryEnd);
+}
+
+// True for a temporary file name of this host whose process has ended. The process that
+// sweeps counts as ended: it has written nothing yet, and a kiosk before a restart may have
+// had the same id.
+bool IsStaleOwnTemporary(std::string_view name)
+{
+    if (name.size() <= TemporaryEnd.size() || !name.ends_with(TemporaryEnd))
+        return false;
+    name.remove_suffix(TemporaryEnd.size());
+    const std::size_t pidStart = name.rfind('~');
+    if (pidStart == std::string_view::npos || pidStart == 0)
+        return false;
+    const std::string_view pidText = name.substr(pidStart + 1);
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+    if (pidText.empty() || error != std::errc() || end != pidText.data() + pidText.size() || pid <= 0)
+        return false;
+    const std::size_t hostStart = name.rfind('~', pidStart - 1);
+    if (hostStart == std::string_view::npos || hostStart == 0 ||
+        name.substr(hostStart + 1, pidStart - hostStart - 1) != HostTag())
+        return false;
+    if (pid == ::getpid())
+        return true;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+void FlushFolderOf(const std::string& nativePath)
+{
+    const std::string folder = ExtractFilePath(nativePath);
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
+}
+
+// Writes bytes to a new file and flushes it; the errno of the failure, 0 on success.
+int WriteFlushed(const std::string& nativePath, std::string_view bytes)
+{
+    Fd f(::open(nativePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (f.fd < 0)
+        return errno;
+    if (!WriteAll(f.fd, bytes) || ::fsync(f.fd) != 0)
+        return errno ? errno : EIO;
+    const int fd = f.fd;
+    f.fd = -1;
+    return ::close(fd) != 0 ? errno : 0;
+}
+
+bool IsFolderEntry(int folder, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_DIR;
+    struct stat st {};
+    return ::fstatat(folder, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFileEntry(int folder, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_REG;
+    struct stat st {};
+    return ::fstatat(folder, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// Sweeps the folder open as fd (which it takes over) and, while levels are left, its sub-folders.
+void SweepFolder(int fd, int depth, int levels)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (depth < levels && IsFolderEntry(::dirfd(dir), *entry)) {
+            const int child = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                SweepFolder(child, depth + 1, levels);
+        } else if (depth > 0 && IsStaleOwnTemporary(name) && IsFileEntry(::dirfd(dir), *entry)) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 bool FileExists(std::string_view path)
@@ -53,6 +171,14 @@ bool DirectoryExists(std::string_view path)
 
 bool CreateDir(std::string_view path) { return ::mkdir(NativePath(path).c_str(), 0777) == 0; }
 
+bool CreateDir(std::string_view path, std::string& reason)
+{
+    if (CreateDir(path))
+        return true;
+    reason = Reason(errno);
+    return false;
+}
+
 bool RenameFile(std::string_view from, std::string_view to)
 {
     return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
@@ -60,13 +186,14 @@ bool RenameFile(std::string_view from, std::string_view to)
 
 bool DeleteFile(std::string_view path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
+bool RemoveDir(std::string_view path) { return ::rmdir(NativePath(path).c_str()) == 0; }
+
 std::string ReadFileBytes(std::string_view path)
 {
     Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode))
-        throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " +
-                          Reason(f.fd < 0 ? errno : EISDIR));
+        throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + Reason(f.fd < 0 ? errno : EISDIR));
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -85,30 +212,53 @@ std::string ReadFileBytes(std::string_view path)
 void WriteFileAtomic(std::string_view path, std::string_view bytes)
 {
     const std::string target = NativePath(path);
-    const std::string temp = target + ".tmp" + std::to_string(::getpid());
-    auto fail = [&](int error) {
+    const std::string temp = TemporaryFor(target);
+    if (const int error = WriteFlushed(temp, bytes)) {
         ::unlink(temp.c_str());
-        throw EFCreateError("Cannot create file \"" + std::string(path) + "\". " + Reason(error));
-    };
-    {
-        Fd f(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (f.fd < 0)
-            fail(errno);
-        if (!WriteAll(f.fd, bytes) || ::fsync(f.fd) != 0)
-            fail(errno);
-        if (::close(f.fd) != 0) {
-            f.fd = -1;
-            fail(errno);
-        }
-        f.fd = -1;
+        CannotCreate(path, error);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        CannotCreate(path, error);
+    }
     // Make the rename itself durable.
-    std::string folder = ExtractFilePath(target);
-    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
+    FlushFolderOf(target);
+}
+
+bool DuplicateFile(std::string_view from, std::string_view to)
+{
+    const std::string source = NativePath(from);
+    const std::string target = NativePath(to);
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::string temp = TemporaryFor(target);
+    ::unlink(temp.c_str());
+    if (::link(source.c_str(), temp.c_str()) != 0) {
+        // A file system without hard links (FAT, some shares) gets a copy instead.
+        if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+            CannotCreate(to, errno);
+        if (const int error = WriteFlushed(temp, ReadFileBytes(from))) {
+            ::unlink(temp.c_str());
+            CannotCreate(to, error);
+        }
+    }
+    const int renamed = ::rename(temp.c_str(), target.c_str());
+    const int error = errno;
+    // rename leaves both names when they already were one file: the temporary goes either way.
+    ::unlink(temp.c_str());
+    if (renamed != 0)
+        CannotCreate(to, error);
+    FlushFolderOf(target);
+    return true;
+}
+
+void SweepStaleTemporaries(std::string_view Root, int Levels)
+{
+    const int fd = ::open(NativePath(Root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        SweepFolder(fd, 0, Levels);
 }
 
 std::vector<std::string> LoadTextLines(std::string_view path)

@@ -18,6 +18,11 @@ public:
     void LoadFromFile(const std::string& FileName);
     // Writes the source file's bytes to a kiosk path under a temporary name, then renames it.
     void SaveToFile(const std::string& FileName) const;
+    // Writes the whole picture, upright, as a high-quality JPEG to a kiosk path under a
+    // temporary name, then renames it. Raises EInvalidGraphic when the picture does not decode.
+    void SaveAsJpeg(const std::string& FileName) const;
+    // True for a kiosk path whose extension names a HEIF picture (HEIF, HEIC, AVIF).
+    static bool IsHeif(const std::string& FileName);
     // Drops the picture.
     void Clear();
 

@@ -23,7 +23,8 @@ public:
     void BeginDoc();
     // Draws Text (UTF-8) with its left edge at X and its top at Y, in device units.
     void TextOut(std::int32_t X, std::int32_t Y, const std::string& Text);
-    // Ends the document and hands it to the spooler; EPrinter when that fails.
+    // Ends the document and hands it to the spooler; EPrinter when the spooler does not take it
+    // (a queue that refuses jobs or is stopped, a scheduler that cannot be reached).
     void EndDoc();
 
 private:

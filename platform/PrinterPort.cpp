@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -14,9 +15,16 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A device that reports itself ready while it stays busy (a driver without a poll method)
+// is tried again after this pause, so that the wait neither spins nor passes the limit.
+constexpr std::chrono::milliseconds BusyPause(10);
 
 struct PortError {
     std::string Reason;
@@ -66,26 +74,54 @@ private:
     bool WasPending = false;
 };
 
-void WriteAll(int fd, std::string_view bytes, int stall)
+// The one limit of a copy, from the port's opening to its last byte.
+class Deadline {
+public:
+    explicit Deadline(int milliseconds) : Limit(milliseconds), End(Clock::now() + std::chrono::milliseconds(milliseconds)) {}
+    int Left() const
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(End - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+    [[noreturn]] void Missed() const
+    {
+        Fail("the port did not take the ticket within " + std::to_string(Limit) + " ms");
+    }
+
+private:
+    int Limit;
+    Clock::time_point End;
+};
+
+// Writes to a descriptor that never blocks, waiting for the port with poll within the limit.
+void WriteAll(int fd, std::string_view bytes, const Deadline& deadline)
 {
     NoSigPipe guard;
+    bool readyButBusy = false;
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
+            readyButBusy = false;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
             Fail("write failed", errno);
+        if (deadline.Left() == 0)
+            deadline.Missed();
+        if (readyButBusy)
+            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(BusyPause, std::chrono::milliseconds(deadline.Left())));
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, stall) <= 0)
-            Fail("the port took no data for " + std::to_string(stall) + " ms");
+        const int ready = ::poll(&p, 1, deadline.Left());
+        if (ready < 0 && errno != EINTR)
+            Fail("cannot wait for the port", errno);
+        readyButBusy = ready > 0;
     }
 }
 
-void WriteToSocket(const std::string& path, std::string_view bytes, int stall)
+void WriteToSocket(const std::string& path, std::string_view bytes, const Deadline& deadline)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -96,34 +132,39 @@ void WriteToSocket(const std::string& path, std::string_view bytes, int stall)
         Fd s(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
         if (s.Value < 0)
             Fail("cannot make a socket", errno);
-        timeval limit{stall / 1000, (stall % 1000) * 1000};
+        // A listener whose queue is full keeps connect waiting: it counts against the limit.
+        const int left = std::max(deadline.Left(), 1);
+        timeval limit{left / 1000, (left % 1000) * 1000};
         ::setsockopt(s.Value, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         if (::connect(s.Value, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             if (errno == EPROTOTYPE)
                 continue;
+            if (errno == EAGAIN || errno == EINPROGRESS)
+                deadline.Missed();
             Fail("cannot connect", errno);
         }
-        WriteAll(s.Value, bytes, stall);
+        ::fcntl(s.Value, F_SETFL, ::fcntl(s.Value, F_GETFL) | O_NONBLOCK);
+        WriteAll(s.Value, bytes, deadline);
         return;
     }
     Fail("the socket takes neither streams nor datagrams");
 }
 
-void WriteToDevice(const std::string& path, std::string_view bytes, int stall)
+void WriteToDevice(const std::string& path, std::string_view bytes, const Deadline& deadline)
 {
     // Non-blocking open: a FIFO without a reader fails at once instead of waiting forever.
     Fd f(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (f.Value < 0)
         Fail(errno == ENXIO ? "nobody reads it" : "cannot open", errno == ENXIO ? 0 : errno);
-    WriteAll(f.Value, bytes, stall);
+    WriteAll(f.Value, bytes, deadline);
 }
 
-void WriteToNewFile(const std::string& path, std::string_view bytes, int stall)
+void WriteToNewFile(const std::string& path, std::string_view bytes, const Deadline& deadline)
 {
     Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
     if (f.Value < 0)
         Fail("cannot create", errno);
-    WriteAll(f.Value, bytes, stall);
+    WriteAll(f.Value, bytes, deadline);
     if (::close(f.Value) != 0) {
         f.Value = -1;
         Fail("cannot write", errno);
@@ -131,17 +172,17 @@ void WriteToNewFile(const std::string& path, std::string_view bytes, int stall)
     f.Value = -1;
 }
 
-void WriteToPort(const std::string& path, std::string_view bytes, int stall)
+void WriteToPort(const std::string& path, std::string_view bytes, const Deadline& deadline)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT)
             Fail("cannot reach it", errno);
-        WriteToNewFile(path, bytes, stall);
+        WriteToNewFile(path, bytes, deadline);
     } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-        WriteToDevice(path, bytes, stall);
+        WriteToDevice(path, bytes, deadline);
     } else if (S_ISSOCK(st.st_mode)) {
-        WriteToSocket(path, bytes, stall);
+        WriteToSocket(path, bytes, deadline);
     } else if (S_ISREG(st.st_mode)) {
         Fail("a file of that name exists and is left alone");
     } else {
@@ -151,15 +192,17 @@ void WriteToPort(const std::string& path, std::string_view bytes, int stall)
 
 } // namespace
 
-bool CopyFileToPort(std::string_view File, std::string_view Port, int StallMilliseconds)
+bool CopyFileToPort(std::string_view File, std::string_view Port, int LimitMilliseconds)
 {
+    const std::string port = NativePath(Port);
     try {
-        WriteToPort(NativePath(Port), ReadFileBytes(File), StallMilliseconds);
+        const std::string bytes = ReadFileBytes(File);
+        WriteToPort(port, bytes, Deadline(LimitMilliseconds));
         return true;
     } catch (const PortError& e) {
-        std::cerr << "Printer port \"" << Port << "\": " << e.Reason << "; the ticket was not copied\n";
+        std::cerr << "Printer port \"" << port << "\": " << e.Reason << "; the ticket was not copied\n";
     } catch (const std::exception& e) {
-        std::cerr << "Printer port \"" << Port << "\": " << e.what() << "; the ticket was not copied\n";
+        std::cerr << "Printer port \"" << port << "\": " << e.what() << "; the ticket was not copied\n";
     }
     return false;
 }

@@ -5,6 +5,7 @@
 
 // Copies the bytes of File to Port (kiosk paths). An existing character device, FIFO or
 // socket is written to; an existing regular file is left alone; a missing path is created
-// exclusively. A port that takes no data for StallMilliseconds counts as failed, so that a
-// printer that is off or a pipe nobody empties cannot hang the kiosk.
-bool CopyFileToPort(std::string_view File, std::string_view Port, int StallMilliseconds = 5000);
+// exclusively. A port that has not taken the whole ticket within LimitMilliseconds counts as
+// failed, so that a printer that is off, busy or slow, or a pipe nobody empties, cannot hang
+// the kiosk.
+bool CopyFileToPort(std::string_view File, std::string_view Port, int LimitMilliseconds = 5000);

@@ -4,6 +4,7 @@
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "screens/Keypad.h"
 #include "screens/Skin.h"
@@ -63,11 +64,14 @@ void TForm5::Image1MouseDown(TMouseButton, int X, int Y)
 void TForm5::Confirm()
 {
     Korzina->SetRoot(GetCurrentDir() + TOrvanta::ReadParam("Korzina", "Dir", false));
-    if (FitsClientNumber(Label1.Caption()) && Korzina->CreateClientFolder(StrToInt(Label1.Caption())) != 0) {
+    const bool fits = FitsClientNumber(Label1.Caption());
+    if (fits && Korzina->CreateClientFolder(StrToInt(Label1.Caption())) != 0) {
         Hide();
         Orvanta->ShowScreen("Main");
         return;
     }
+    if (!fits)
+        WriteJournal("Client number " + Label1.Caption() + " refused: it is above 2147483647");
     TSkin::SetText(Label2, "Client1.2");
     Label1.SetCaption("0");
 }

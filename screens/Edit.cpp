@@ -4,6 +4,7 @@
 #include "order/Korzina.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "screens/Skin.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ void TForm2::PlacePhoto(const std::string& FileName, int FotoSize)
     const std::int64_t w = Image1.Picture().Width();
     const std::int64_t h = Image1.Picture().Height();
     if (w <= 0 || h <= 0)
-        throw EInvalidGraphic("The picture \"" + FileName + "\" has no pixels");
+        throw EInvalidGraphic("The picture \"" + NativePath(FileName) + "\" has no pixels");
     // The photo box is 600 px square; the long side is drawn at 600 and the short side centred.
     if (w < h) {
         Panel1.SetBounds(Panel1.Left(), Panel1.Top(), (2 * FotoSize) / 3, FotoSize);
@@ -181,19 +182,17 @@ void TForm2::ChangeBasketItem(std::int32_t Count)
 
 void TForm2::AddPhotoToBasket(std::int32_t Count)
 {
-    const std::string copy = Orvanta->AddToBasket(Count, PrintFormat);
-    try {
-        Image1.Picture().SaveToFile(copy);
-    } catch (const std::exception& saveError) {
-        // The basket must never list a photo that is not in the order folder.
-        try {
-            Korzina->WithdrawLastItem();
-        } catch (const std::exception& withdrawError) {
-            throw Exception(std::string(saveError.what()) + "; the basket line could not be taken back: " +
-                            withdrawError.what());
-        }
-        throw;
-    }
+    // The basket line is saved only once the copy is whole in the order folder, so the
+    // basket never lists a photo that is not there, even across a power cut.
+    Orvanta->AddToBasket(Count, PrintFormat, [this](const std::string& copy) { SaveCopy(copy); });
+}
+
+void TForm2::SaveCopy(const std::string& Copy)
+{
+    if (Orvanta->CopiesAsJpeg(Image1.Picture().FileName()))
+        Image1.Picture().SaveAsJpeg(Copy);
+    else
+        Image1.Picture().SaveToFile(Copy);
 }
 
 void TForm2::Image5Click() { Hide(); }

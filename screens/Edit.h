@@ -62,6 +62,8 @@ public:
 private:
     void PlacePhoto(const std::string& FileName, int FotoSize);
     void AddPhotoToBasket(std::int32_t Count);
+    // Writes the photo shown to the order folder: its source bytes, or a JPEG where the shop asks for one.
+    void SaveCopy(const std::string& Copy);
     void ChangeBasketItem(std::int32_t Count);
     void RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count);
     void RefreshIndicators(const std::string& ImageDir);

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/qt/HeifImagePlugin.h"
 #include "platform/qt/PictureImpl.h"
 
 #include <QBuffer>
@@ -45,6 +46,7 @@ QImage KeyOutBottomLeft(QImage image)
 
 QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension)
 {
+    RegisterHeifImages();
     std::string ext = ExtractFileExt(ExtractFileName(FileName));
     if (!ext.empty())
         ext.erase(0, 1);

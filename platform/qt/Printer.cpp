@@ -3,11 +3,20 @@
 #include "platform/Errors.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QString>
+
+#include <cups/cups.h>
+
+#include <cstdlib>
+
+// The page is drawn by Qt into a PDF in memory and handed to the spooler through libcups,
+// whose answer (the job's number or the reason for refusing it) tells whether the ticket
+// was taken: the toolkit's own printing reports success whatever the spooler says.
 
 namespace {
 
@@ -28,17 +37,106 @@ void EnsureGuiApplication()
     new QApplication(argc, argv); // lives until the process ends
 }
 
-QList<QPrinterInfo> PrinterList()
+std::string SpoolerError()
 {
-    EnsureGuiApplication();
-    return QPrinterInfo::availablePrinters();
+    const char* text = cupsLastErrorString();
+    return text && *text ? text : "no reason given";
+}
+
+// True when the last request did not reach the scheduler or was refused by it, as opposed
+// to a scheduler that answered with an empty list.
+bool SpoolerFailed()
+{
+    const ipp_status_t status = cupsLastError();
+    return status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND;
+}
+
+class TDests {
+public:
+    TDests() { Count = cupsGetDests2(CUPS_HTTP_DEFAULT, &List); }
+    ~TDests() { cupsFreeDests(Count, List); }
+    TDests(const TDests&) = delete;
+    TDests& operator=(const TDests&) = delete;
+
+    cups_dest_t* List = nullptr;
+    int Count = 0;
+};
+
+// A queue and its instance, as the printer list names them: "queue" or "queue/instance".
+struct TQueue {
+    explicit TQueue(const std::string& name)
+    {
+        const std::size_t slash = name.find('/');
+        Name = name.substr(0, slash);
+        if (slash != std::string::npos)
+            Instance = name.substr(slash + 1);
+    }
+    const char* InstanceOrNull() const { return Instance.empty() ? nullptr : Instance.c_str(); }
+    std::string Name;
+    std::string Instance;
+};
+
+class TNamedDest {
+public:
+    explicit TNamedDest(const TQueue& queue)
+        : Dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.Name.c_str(), queue.InstanceOrNull()))
+    {
+    }
+    ~TNamedDest() { cupsFreeDests(Dest ? 1 : 0, Dest); }
+    TNamedDest(const TNamedDest&) = delete;
+    TNamedDest& operator=(const TNamedDest&) = delete;
+
+    std::string Option(const char* name) const
+    {
+        const char* value = Dest ? cupsGetOption(name, Dest->num_options, Dest->options) : nullptr;
+        return value ? value : "";
+    }
+    cups_dest_t* Dest;
+};
+
+[[noreturn]] void Refused(const std::string& printer, const std::string& reason)
+{
+    throw EPrinter("The printer \"" + printer + "\" did not take the ticket: " + reason);
+}
+
+// Hands a PDF document to the queue as one job and returns once the spooler has taken it.
+void Submit(const std::string& printer, const QByteArray& document)
+{
+    const TQueue queue(printer);
+    const TNamedDest dest(queue);
+    if (!dest.Dest)
+        throw EPrinter("The printer \"" + printer + "\" is no longer available: " + SpoolerError());
+    // A stopped queue would keep the job until someone resumes it, long after the customer left.
+    if (std::atoi(dest.Option("printer-state").c_str()) == IPP_PSTATE_STOPPED) {
+        const std::string message = dest.Option("printer-state-message");
+        throw EPrinter("The printer \"" + printer + "\" is stopped (" + dest.Option("printer-state-reasons") +
+                       (message.empty() ? "" : ": " + message) + "); the ticket was not printed");
+    }
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.Name.c_str(), "Ticket", 0, nullptr);
+    if (job == 0)
+        Refused(printer, SpoolerError());
+    const bool sent =
+        cupsStartDocument(CUPS_HTTP_DEFAULT, queue.Name.c_str(), job, "Ticket", CUPS_FORMAT_PDF, 1) ==
+            HTTP_STATUS_CONTINUE &&
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.constData(), static_cast<std::size_t>(document.size())) ==
+            HTTP_STATUS_CONTINUE;
+    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.Name.c_str());
+    if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const std::string reason = SpoolerError();
+        // A job without its document would wait in the queue for good.
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.Name.c_str(), job, 0);
+        Refused(printer, reason);
+    }
 }
 
 } // namespace
 
 struct TPrinter::TImpl {
-    QString Name;
-    QPrinter Device{QPrinter::ScreenResolution};
+    std::string Name;
+    QByteArray Document;
+    QBuffer Buffer{&Document};
+    // Declared before the painter, which must end before its device goes.
+    std::unique_ptr<QPdfWriter> Writer;
     QPainter Painter;
 };
 
@@ -52,40 +150,55 @@ TPrinter::~TPrinter()
 
 std::vector<std::string> TPrinter::Printers()
 {
+    const TDests dests;
     std::vector<std::string> names;
-    for (const QPrinterInfo& info : PrinterList())
-        names.push_back(info.printerName().toStdString());
+    for (int i = 0; i < dests.Count; ++i) {
+        const cups_dest_t& dest = dests.List[i];
+        names.push_back(dest.instance ? std::string(dest.name) + "/" + dest.instance : std::string(dest.name));
+    }
     return names;
 }
 
 void TPrinter::SetPrinterIndex(std::int32_t Index)
 {
-    const QList<QPrinterInfo> printers = PrinterList();
-    if (printers.isEmpty())
+    const std::vector<std::string> printers = Printers();
+    if (printers.empty() && SpoolerFailed())
+        throw EPrinter("The print spooler cannot be reached: " + SpoolerError());
+    if (printers.empty())
         throw EPrinter("There is no printer: the system has no print queue set up");
-    if (Index < 0 || Index >= printers.size())
+    if (Index < 0 || static_cast<std::size_t>(Index) >= printers.size())
         throw EPrinter("Printer index " + std::to_string(Index) + " is out of range: the system has " +
                        std::to_string(printers.size()) + " printer(s)");
     Impl = std::make_unique<TImpl>();
-    Impl->Name = printers[Index].printerName();
+    Impl->Name = printers[static_cast<std::size_t>(Index)];
 }
 
 void TPrinter::Refresh()
 {
     if (!Impl)
         return;
-    if (QPrinterInfo::printerInfo(Impl->Name).isNull())
-        throw EPrinter("The printer \"" + Impl->Name.toStdString() + "\" is no longer available");
+    if (!TNamedDest(TQueue(Impl->Name)).Dest)
+        throw EPrinter("The printer \"" + Impl->Name + "\" is no longer available: " + SpoolerError());
 }
 
 void TPrinter::BeginDoc()
 {
     if (!Impl)
         throw EPrinter("No printer has been chosen");
-    Impl->Device.setPrinterName(Impl->Name);
-    Impl->Device.setDocName(QStringLiteral("Ticket"));
-    if (!Impl->Device.isValid() || !Impl->Painter.begin(&Impl->Device))
-        throw EPrinter("Cannot start printing on \"" + Impl->Name.toStdString() + "\"");
+    // The queue's own paper, margins and the resolution of the device units.
+    QPrinter queue(QPrinter::ScreenResolution);
+    queue.setPrinterName(QString::fromStdString(Impl->Name));
+    if (!queue.isValid())
+        throw EPrinter("Cannot start printing on \"" + Impl->Name + "\"");
+    Impl->Document.clear();
+    if (!Impl->Buffer.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EPrinter("Cannot start printing on \"" + Impl->Name + "\"");
+    Impl->Writer = std::make_unique<QPdfWriter>(&Impl->Buffer);
+    Impl->Writer->setResolution(queue.resolution());
+    Impl->Writer->setPageLayout(queue.pageLayout());
+    Impl->Writer->setTitle(QStringLiteral("Ticket"));
+    if (!Impl->Painter.begin(Impl->Writer.get()))
+        throw EPrinter("Cannot start printing on \"" + Impl->Name + "\"");
 }
 
 void TPrinter::TextOut(std::int32_t X, std::int32_t Y, const std::string& Text)
@@ -93,7 +206,7 @@ void TPrinter::TextOut(std::int32_t X, std::int32_t Y, const std::string& Text)
     if (!Impl || !Impl->Painter.isActive())
         throw EPrinter("Printing has not begun");
     // Y is the text's top; QPainter places text by its baseline.
-    const int baseline = Y + QFontMetrics(Impl->Painter.font(), &Impl->Device).ascent();
+    const int baseline = Y + QFontMetrics(Impl->Painter.font(), Impl->Writer.get()).ascent();
     Impl->Painter.drawText(X, baseline, QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
 }
 
@@ -102,5 +215,7 @@ void TPrinter::EndDoc()
     if (!Impl || !Impl->Painter.isActive())
         throw EPrinter("Printing has not begun");
     if (!Impl->Painter.end())
-        throw EPrinter("The document could not be handed to the printer \"" + Impl->Name.toStdString() + "\"");
+        throw EPrinter("The ticket could not be drawn for the printer \"" + Impl->Name + "\"");
+    Impl->Buffer.close();
+    Submit(Impl->Name, Impl->Document);
 }

@@ -51,9 +51,13 @@ public:
     // A fresh exFAT image of the given size, attached to a free loop device.
     bool Make(const std::string& image, long long bytes)
     {
-        if (Shell("truncate -s " + std::to_string(bytes) + " '" + image + "'") != 0 ||
-            Shell("mkfs.exfat -L KIOSKCARD '" + image + "'") != 0)
-            return false;
+        return Shell("truncate -s " + std::to_string(bytes) + " '" + image + "'") == 0 &&
+               Shell("mkfs.exfat -L KIOSKCARD '" + image + "'") == 0 && Attach(image);
+    }
+
+    // An image made before, attached to a free loop device.
+    bool Attach(const std::string& image)
+    {
         for (int attempt = 0; attempt < 8; ++attempt) {
             std::string device;
             if (Shell("losetup --find --show '" + image + "'", &device) == 0) {

@@ -3,6 +3,8 @@
 
 #include "platform/Errors.h"
 
+#include <cstdlib>
+
 namespace media_test {
 namespace {
 
@@ -168,6 +170,50 @@ INSTANTIATE_TEST_SUITE_P(Folders, ExitKeyTest, ::testing::Values(
     ExitKeyCase{"two values: fourth visit gets the first", {"OTHER", "EXIT.KEY"}, "a/b/c/", false},
     ExitKeyCase{"no value configured", {}, "", false},
     ExitKeyCase{"leading backslash still names a file of the folder", {"\\EXIT.KEY"}, "", true}));
+
+// A customer's card of some folders, taken out, then a service card with the key in its
+// root: the service card ends the kiosk on its first insertion, whatever the customer's
+// scan left the shared lookup cursor at.
+struct ServiceCardCase {
+    const char* Label;
+    Names Values;
+    int CustomerFolders; // the root and this many minus one sub-folders
+};
+
+void PrintTo(const ServiceCardCase& c, std::ostream* os) { *os << c.Label; }
+
+class ServiceCardTest : public MediaTest, public ::testing::WithParamInterface<ServiceCardCase> {};
+
+TEST_P(ServiceCardTest, KeyInTheRootIsFoundAfterACustomersCard)
+{
+    const ServiceCardCase& c = GetParam();
+    std::string config = "[Orvanta][ExitKey]\r\n";
+    for (const auto& v : c.Values)
+        config += v + "\r\n";
+    LoadConfig(config + "\r\n");
+    std::string root = Folder("card");
+    Photo(root + "customer.jpg");
+    for (int i = 1; i < c.CustomerFolders; ++i)
+        Folder("card/sub" + std::to_string(i));
+    TDisk& disk = NewDisk({root});
+    disk.Poll();
+    ASSERT_TRUE(disk.IsMounted());
+    ASSERT_EQ(std::system(("rm -rf '" + root + "'*").c_str()), 0);
+    disk.Poll();
+    ASSERT_FALSE(disk.IsMounted());
+
+    MakeFile(root + "EXIT.KEY", 0);
+    disk.Poll();
+    ASSERT_TRUE(disk.IsMounted());
+    EXPECT_TRUE(disk.ExitKeyFound());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, ServiceCardTest, ::testing::Values(
+    ServiceCardCase{"one value, customer card of one folder", {"EXIT.KEY"}, 1},
+    ServiceCardCase{"one value, customer card of two folders", {"EXIT.KEY"}, 2},
+    ServiceCardCase{"one value, customer card of three folders", {"EXIT.KEY"}, 3},
+    ServiceCardCase{"two values, customer card of one folder", {"EXIT.KEY", "SPARE.KEY"}, 1},
+    ServiceCardCase{"two values, customer card of two folders", {"EXIT.KEY", "SPARE.KEY"}, 2}));
 
 TEST_F(MediaTest, ExitKeyIsAFileNotAFolderAndStaysFoundAfterRemoval)
 {

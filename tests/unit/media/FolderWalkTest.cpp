@@ -53,10 +53,10 @@ public:
 
 class FolderWalkTest : public MediaTest {
 protected:
-    Names Walk(const std::string& root, std::size_t window)
+    Names Walk(const std::string& root, std::size_t window, std::size_t helpers = TFolderWalk::DefaultHelpers)
     {
         Recorder r;
-        TFolderWalk(r, window).Run(root);
+        TFolderWalk(r, window, helpers).Run(root);
         EXPECT_EQ(r.Depth, 0);
         return r.Events;
     }
@@ -79,12 +79,14 @@ protected:
     }
 };
 
-TEST_F(FolderWalkTest, SmallWindowWalksExactlyLikeALargeOne)
+// Neither the window of descriptors nor the folders read ahead change the walk.
+TEST_F(FolderWalkTest, SmallWindowAndReadingAheadWalkExactlyLikeALargeWindowAlone)
 {
     std::string root = Tree();
-    Names wide = Walk(root, 64);
-    EXPECT_EQ(Walk(root, 2), wide);
-    EXPECT_EQ(Walk(root, 3), wide);
+    Names wide = Walk(root, 64, 0);
+    for (std::size_t window : {2, 3, 64})
+        for (std::size_t helpers : {std::size_t{0}, std::size_t{1}, TFolderWalk::DefaultHelpers})
+            EXPECT_EQ(Walk(root, window, helpers), wide) << "window " << window << ", " << helpers << " helpers";
     EXPECT_EQ(std::count(wide.begin(), wide.end(), "enter"), 19);
 }
 

@@ -1,6 +1,9 @@
 // Noticing a medium in the drive slots, and its removal.
 #include "MediaFixture.h"
 
+#include "platform/Paths.h"
+
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -125,6 +128,42 @@ TEST_F(PollTest, TenthDriveTakesPartEleventhAndDuplicatesDoNot)
     ASSERT_TRUE(disk.IsMounted());
     EXPECT_EQ(Catalogue(disk), Names{d[9] + "tenth.jpg"});
 }
+
+// However the drive root is written, every catalogue entry names the file it was found as.
+struct DriveRootCase {
+    const char* Label;
+    const char* Written; // how the root folder "card" follows the temporary folder
+    const char* Root;    // what the entries start with after the temporary folder
+};
+
+void PrintTo(const DriveRootCase& c, std::ostream* os) { *os << c.Label; }
+
+class DriveRootTest : public MediaTest, public ::testing::WithParamInterface<DriveRootCase> {};
+
+TEST_P(DriveRootTest, EntriesNameExistingFiles)
+{
+    const DriveRootCase& c = GetParam();
+    std::string native = Folder("card");
+    Folder("card/DCIM");
+    Photo(native + "top.jpg");
+    Photo(native + "DCIM/in.jpg");
+    std::string written = dir_.Path() + c.Written;
+    TDisk& disk = NewDisk({written});
+    disk.Poll();
+    ASSERT_TRUE(disk.IsMounted());
+    std::string root = dir_.Path() + c.Root;
+    Names got = Catalogue(disk);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (Names{root + "DCIM\\in.jpg", root + "top.jpg"}));
+    for (const std::string& entry : got)
+        EXPECT_TRUE(std::filesystem::is_regular_file(NativePath(entry))) << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DriveRootTest, ::testing::Values(
+    DriveRootCase{"native separator at the end", "/card/", "/card/"},
+    DriveRootCase{"kiosk separator at the end", "\\card\\", "\\card\\"},
+    DriveRootCase{"no separator at the end", "/card", "/card\\"},
+    DriveRootCase{"kiosk separators and none at the end", "\\card", "\\card\\"}));
 
 } // namespace
 } // namespace media_test

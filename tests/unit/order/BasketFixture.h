@@ -44,13 +44,11 @@ protected:
 
     // Opens client Number's new order.
     void Open(std::int32_t number = 1234) { ASSERT_EQ(Basket.CreateClientFolder(number), number); }
-    // Adds an item and stores a photo copy at the returned path, as the editor does.
+    // Adds an item whose photo copy is stored before its line is saved, as the editor does.
     std::string Add(const std::string& photo, std::int32_t count, const std::string& format, float price)
     {
-        std::string path = Basket.AddItem(photo, count, format, price);
-        std::filesystem::create_directories(std::filesystem::path(NativePath(path)).parent_path());
-        WriteFile(NativePath(path), "photo " + photo);
-        return path;
+        return Basket.AddItem(photo, count, format, price,
+                              [&photo](const std::string& path) { WriteFile(NativePath(path), "photo " + photo); });
     }
     std::string OrderBytes() const { return TempDir::Read(NativePath(Basket.OrderFolder + "\\Order.txt")); }
     void WriteOrder(const std::string& utf8) const

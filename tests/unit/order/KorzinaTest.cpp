@@ -1,8 +1,11 @@
 #include "BasketFixture.h"
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -188,29 +191,135 @@ TEST_F(KorzinaTest, ChangeToZeroCopiesIsRemoval)
 }
 
 struct NameCase {
+    std::string Name;
     std::string Photo;
     std::string Added;
     std::string Changed;
 };
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.Name; }
 
-class ItemNameTest : public BasketFixture, public ::testing::WithParamInterface<NameCase> {};
+class ItemNameTest : public BasketFixture, public ::testing::WithParamInterface<NameCase> {
+protected:
+    // Line 1 of Order.txt as the review reads it back: exactly the four fields, and its
+    // name the very file on disk that holds the photo.
+    void ExpectLineNamesItsPhoto(const std::string& name, const std::string& count, const std::string& format,
+                                 const std::string& sum)
+    {
+        const std::vector<std::string> lines = LoadTextLines(Basket.OrderFolder + "\\Order.txt");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], ItemLine(name, count, format, sum));
+        const std::string photo = Basket.ItemField(Basket.ItemPath(1), 0);
+        EXPECT_EQ(photo, Basket.ClientFolder() + name);
+        EXPECT_EQ(TempDir::Read(NativePath(photo)), "photo " + GetParam().Photo);
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(NativePath(Basket.OrderFolder)))
+            files += entry.is_regular_file();
+        EXPECT_EQ(files, 2u) << "a photo or temporary file besides the one the line names";
+    }
+};
 
-TEST_P(ItemNameTest, ExtensionIsKeptThroughAChange)
+// The item name keeps the photo's extension whenever it can name the same file in Order.txt
+// (code page 1251, fields split at blanks) and on disk; otherwise the last three letters the
+// catalogue took the photo by, or nothing.
+TEST_P(ItemNameTest, OrderFileAndDiskNameTheSameFileThroughAChange)
 {
     Open();
     EXPECT_EQ(Add(GetParam().Photo, 2, "10x15", 8), Basket.ClientFolder() + GetParam().Added);
+    ExpectLineNamesItsPhoto(GetParam().Added, "2", "10x15", "16");
     Basket.ItemPath(1);
     Basket.ChangeItem(3, "15x21", 25);
-    EXPECT_EQ(TKorzina::Field(Basket.CurrentItem(), 0), GetParam().Changed);
-    EXPECT_TRUE(Exists(Basket.ClientFolder() + GetParam().Changed));
+    ExpectLineNamesItsPhoto(GetParam().Changed, "3", "15x21", "75");
+    EXPECT_EQ(Basket.ItemCount(), 1);
+    EXPECT_EQ(Basket.Total(), 75.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, ItemNameTest, ::testing::Values(
-    NameCase{"/card/IMG_0001.JPG", "1_2_10x15.JPG", "1_3_15x21.JPG"},
-    NameCase{"/card/holiday.jpeg", "1_2_10x15.jpeg", "1_3_15x21.jpeg"},
-    NameCase{"/card/README", "1_2_10x15", "1_3_15x21"},
-    NameCase{"/card/dotted.dir/README", "1_2_10x15", "1_3_15x21"},
-    NameCase{"/card/two.dots.Tif", "1_2_10x15.Tif", "1_3_15x21.Tif"}));
+    NameCase{"Extension", "/card/IMG_0001.JPG", "1_2_10x15.JPG", "1_3_15x21.JPG"},
+    NameCase{"FourLetters", "/card/holiday.jpeg", "1_2_10x15.jpeg", "1_3_15x21.jpeg"},
+    NameCase{"NoDot", "/card/README", "1_2_10x15", "1_3_15x21"},
+    NameCase{"DotInTheFolderOnly", "/card/dotted.dir/README", "1_2_10x15", "1_3_15x21"},
+    NameCase{"LastDotCounts", "/card/two.dots.Tif", "1_2_10x15.Tif", "1_3_15x21.Tif"},
+    NameCase{"CyrillicExtension", "/card/снимок.фото", "1_2_10x15.фото", "1_3_15x21.фото"},
+    NameCase{"BlanksAfterTheDot", "/card/Mr. Smith jpg", "1_2_10x15.jpg", "1_3_15x21.jpg"},
+    NameCase{"CharacterBeyondCodePage", "/card/IMG_8.日jpg", "1_2_10x15.jpg", "1_3_15x21.jpg"},
+    NameCase{"NameNotUtf8", "/card/\xff\xfe.jpg", "1_2_10x15.jpg", "1_3_15x21.jpg"},
+    NameCase{"ExtensionNotUtf8", "/card/IMG.\xff\xfe", "1_2_10x15", "1_3_15x21"},
+    NameCase{"TabInTheLastLetters", "/card/IMG.j\tpg", "1_2_10x15", "1_3_15x21"},
+    NameCase{"ColonAFileServerRefuses", "/card/IMG.a:b", "1_2_10x15", "1_3_15x21"}),
+    [](const auto& row) { return row.param.Name; });
+
+class PrintFormatTest : public BasketFixture, public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
+
+// The format is part of the photo's file name and a field of its line: one that cannot be
+// either is refused before anything is written.
+TEST_P(PrintFormatTest, ThatCannotNameAFileIsRefused)
+{
+    Open();
+    const std::string photo = Add("a.jpg", 1, "10x15", 8);
+    const std::string before = OrderBytes();
+    const std::string format = GetParam().second;
+    const std::string message = "'" + format + "' is not a valid print format";
+    bool stored = false;
+    auto storeCopy = [&stored](const std::string&) { stored = true; };
+    try {
+        Basket.AddItem("b.jpg", 1, format, 8, storeCopy);
+        FAIL() << "added";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_THROW(Basket.AddItem("b.jpg", 1, format, 8), EConvertError);
+    Basket.ItemPath(1);
+    EXPECT_THROW(Basket.ChangeItem(2, format, 8), EConvertError);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(OrderBytes(), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(NativePath(Basket.OrderFolder)), {}), 2);
+    EXPECT_TRUE(Exists(photo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PrintFormatTest, ::testing::Values(
+    std::pair<std::string, std::string>{"Empty", ""},
+    std::pair<std::string, std::string>{"Blank", "10 x15"},
+    std::pair<std::string, std::string>{"Backslash", "10\\15"},
+    std::pair<std::string, std::string>{"Slash", "10/15"},
+    std::pair<std::string, std::string>{"CharacterBeyondCodePage", "10日15"}),
+    [](const auto& row) { return row.param.first; });
+
+struct EmptiedCase {
+    std::string Name;
+    float First;
+    float Second;
+    std::string AfterFirstRemoved; // extended arithmetic kept while an item is left
+};
+void PrintTo(const EmptiedCase& c, std::ostream* out) { *out << c.Name; }
+
+class EmptiedBasketTest : public BasketFixture, public ::testing::WithParamInterface<EmptiedCase> {};
+
+// Prices a 32-bit float cannot hold leave a residue when subtracted back; a basket with no
+// item left totals exactly 0, on the total line and for the screens.
+TEST_P(EmptiedBasketTest, TotalsExactlyZero)
+{
+    for (const bool byChange : {false, true}) {
+        SCOPED_TRACE(byChange ? "removed by a change to 0 copies" : "removed");
+        Open(byChange ? 2 : 1);
+        Add("a.jpg", 1, "10x15", GetParam().First);
+        Add("b.jpg", 1, "15x21", GetParam().Second);
+        Basket.ItemPath(1);
+        byChange ? Basket.ChangeItem(0, "10x15", 0) : Basket.RemoveItem();
+        EXPECT_EQ(Basket.ItemPath(0), Basket.ClientFolder() + GetParam().AfterFirstRemoved);
+        Basket.ItemPath(1);
+        byChange ? Basket.ChangeItem(0, "10x15", 0) : Basket.RemoveItem();
+        EXPECT_EQ(OrderBytes(), "0\r\n");
+        EXPECT_EQ(Basket.Total(), 0.0f);
+        EXPECT_FALSE(std::signbit(Basket.Total()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prices, EmptiedBasketTest, ::testing::Values(
+    EmptiedCase{"SevenTwiceTwoSevenTwo", 7.2f, 7.2f, "7.19999980926514"},
+    EmptiedCase{"SevenTwoAndTwelveFive", 7.2f, 12.5f, "12.5000009536743"},
+    EmptiedCase{"SevenTwoAndFourNine", 7.2f, 4.9f, "4.90000057220459"},
+    EmptiedCase{"WholePrices", 8.0f, 25.0f, "25"}),
+    [](const auto& row) { return row.param.Name; });
 
 struct OptionCase {
     std::string Key;

@@ -105,7 +105,7 @@ TEST_F(PrinterPortTest, ReaderThatStallsIsGivenUp)
     EXPECT_FALSE(CopyFileToPort(ticket_, fifo, 200));
     const std::string journal = ::testing::internal::GetCapturedStderr();
     ::close(reader);
-    EXPECT_NE(journal.find("took no data for 200 ms"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("did not take the ticket within 200 ms"), std::string::npos) << journal;
 }
 
 TEST_F(PrinterPortTest, ExistingRegularFileIsLeftAlone)

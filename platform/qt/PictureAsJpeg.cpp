@@ -1,0 +1,66 @@
+// A picture written as JPEG, for order workflows that read nothing else.
+#include "platform/Picture.h"
+
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/qt/HeifImagePlugin.h"
+#include "platform/qt/PictureImpl.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace {
+
+constexpr int JpegQuality = 95;
+
+// The whole picture as shown: the source decoded at full size with its orientation applied,
+// or the image handed over when there is no source.
+QImage Upright(const TPicture::Impl& d)
+{
+    if (d.Bytes.isEmpty())
+        return d.Decoded;
+    QBuffer buffer;
+    buffer.setData(d.Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, d.Format);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+// JPEG has no transparency: a transparent part becomes white, as the photo prints on paper.
+QImage Opaque(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setColorSpace(image.colorSpace());
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
+}
+
+} // namespace
+
+void TPicture::SaveAsJpeg(const std::string& FileName) const
+{
+    const QImage image = Opaque(Upright(*d));
+    if (image.isNull())
+        throw EInvalidGraphic("Cannot decode picture \"" + d->FileName + "\" to save it as \"" + FileName + "\"");
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(JpegQuality);
+    writer.setOptimizedWrite(true);
+    if (!writer.write(image))
+        throw EInvalidGraphic("Cannot save the picture as \"" + FileName + "\": " + writer.errorString().toStdString());
+    WriteFileAtomic(FileName, std::string_view(encoded.constData(), size_t(encoded.size())));
+}
+
+bool TPicture::IsHeif(const std::string& FileName)
+{
+    return IsHeifFormat(PictureFormatFor(FileName));
+}
