@@ -13,7 +13,9 @@ tar -C "$top" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . |
 rm -f "$work"/photo-kiosk_*
 
 cd "$src"
-# No pre-clean: keeps the package's build tree from the last run.
+# Forgets the steps done last time (else debhelper skips the build) but keeps its build tree:
+# no pre-clean, so that only what changed is compiled again.
+dh_clean
 DEB_BUILD_OPTIONS="nocheck parallel=${JOBS:-$(nproc)}" dpkg-buildpackage -b -nc -us -uc >"$work/build.log" 2>&1 || {
   tail -n 40 "$work/build.log" >&2
   echo "package: dpkg-buildpackage failed; the whole log is $work/build.log" >&2

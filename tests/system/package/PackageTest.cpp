@@ -210,6 +210,20 @@ TEST_F(InstalledPackage, IsLintianCleanAndPullsItsRuntimeFromDebianOnly)
         EXPECT_EQ(depends.find(tool), std::string::npos) << tool << " is no runtime dependency: " << depends;
 }
 
+// The libraries a program is linked to, in order.
+std::string Needed(const std::string& program)
+{
+    return CommandOutput("readelf -d " + Quote(program) + " | grep NEEDED");
+}
+
+// A package built from an older state of the tree would lack what was linked in since.
+TEST_F(InstalledPackage, InstalledKioskIsBuiltFromThisTree)
+{
+    const std::string built = Needed(BUILD_DIR "/core/kiosk");
+    ASSERT_NE(built, "");
+    EXPECT_EQ(Needed(Kiosk + "/kiosk"), built);
+}
+
 TEST_F(InstalledPackage, LaysTheKioskFolderOutWithItsOwners)
 {
     struct Entry {
