@@ -132,8 +132,6 @@ std::string AsKiosk(const UnitSettings& unit, const std::string& command,
            command;
 }
 
-std::string Deb() { return SOURCE_DIR "/build/photo-kiosk_1.0.0_amd64.deb"; }
-
 bool Installed() { return Shell("dpkg-query -W -f='${Status}' photo-kiosk | grep -q 'install ok installed'") == 0; }
 
 int Apt(const std::string& arguments, std::string* output = nullptr)
@@ -166,7 +164,11 @@ protected:
         // The first installation is the one under test: nothing of an earlier one is left.
         fs::remove_all(Kiosk);
         const int built = Shell("JOBS=2 bash " + Quote(SOURCE_DIR "/scripts/package.sh"), &BuildOutput);
-        if (built != 0 || !fs::exists(Deb())) {
+        // The script's last line names the package it built.
+        static const std::regex named("(/[^\\s]*/photo-kiosk_[^/\\s]+_amd64\\.deb)\\s*$");
+        if (std::smatch m; std::regex_search(BuildOutput, m, named))
+            DebFile = m[1];
+        if (built != 0 || DebFile.empty() || !fs::exists(DebFile)) {
             Failure = "scripts/package.sh failed:\n" + BuildOutput;
             return;
         }
@@ -194,7 +196,9 @@ protected:
         ASSERT_EQ(Failure, "");
     }
 
-    static inline std::string Skipped, Failure, BuildOutput, InstallOutput;
+    static std::string Deb() { return DebFile; }
+
+    static inline std::string Skipped, Failure, BuildOutput, InstallOutput, DebFile;
     static inline int LockFd = -1;
 };
 
