@@ -373,6 +373,15 @@ TEST_F(InstalledPackage, MountHelperMountsACardReadOnlyAtTheDriveRootAndUnmounts
     ASSERT_TRUE(card.Make());
     const std::string root = Kiosk + "/card";
     std::string output;
+    {
+        // A disk the system has mounted elsewhere stays where it is.
+        TempDir elsewhere;
+        CardImage::Shell("mount.exfat-fuse -o ro " + card.Device() + " " + Quote(elsewhere.Path()));
+        ASSERT_NE(MountOf(elsewhere.Path()), "");
+        EXPECT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
+        EXPECT_EQ(MountOf(root), "");
+        Shell("umount " + Quote(elsewhere.Path()));
+    }
     ASSERT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
     const std::string mounted = MountOf(root);
     EXPECT_EQ(mounted.rfind(card.Device() + " ", 0), 0u) << mounted;
