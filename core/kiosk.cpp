@@ -3,6 +3,7 @@
 #include "core/Check.h"
 #include "core/Orvanta.h"
 #include "core/Parametry.h"
+#include "core/ScreenSettings.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Application.h"
@@ -23,10 +24,22 @@ void WarnOfProblems()
         std::cerr << "kiosk: warning: " << problem << '\n';
 }
 
+// A screen setting the kiosk cannot read is shown to the operator, and the automatic fit
+// kept: customers are served just as well without it.
+void FitScreen()
+{
+    try {
+        Application->SetScreenScale(ReadScreenScale());
+    } catch (const std::exception& e) {
+        Application->ShowException(e.what());
+    }
+}
+
 void StartKiosk()
 {
     Parametry = new TParametry();
     WarnOfProblems();
+    FitScreen();
     Korzina = new TKorzina();
     Disk = new TDisk();
     Orvanta = new TOrvanta();

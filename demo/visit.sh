@@ -3,13 +3,18 @@
 # goes in, a client number is typed, two photos go into the basket, the basket is reviewed and
 # the order finished, the end screen shows, the card comes out. A screenshot of each screen
 # lands in KIOSK_DIR/screenshots. The client number is the first from 2712 up that no earlier
-# visit took, so the visit can be played again and again on one kiosk folder.
+# visit took, so the visit can be played again and again on one kiosk folder. The screen is
+# 1024 x 768, the kiosk's design size, unless another size is given: the kiosk then draws
+# itself scaled to fit, and the clicks and checks follow it.
 #
-#   demo/visit.sh KIOSK_DIR
+#   demo/visit.sh KIOSK_DIR [WIDTHxHEIGHT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
-kiosk=$(cd "${1:?usage: demo/visit.sh KIOSK_DIR}" && pwd)
+kiosk=$(cd "${1:?usage: demo/visit.sh KIOSK_DIR [WIDTHxHEIGHT]}" && pwd)
+size=${2:-1024x768}
+[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "visit: $size is not WIDTHxHEIGHT" >&2; exit 2; }
+width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
 shots="$kiosk/screenshots"
 client=2712
 while [ -e "$kiosk/Orders/$client" ]; do client=$((client + 1)); done
@@ -24,8 +29,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual 1024 x 768 screen, the kiosk's own size; the server picks a free display number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A virtual screen of that size; the server picks a free display number.
+Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 started+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "visit: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
@@ -35,20 +40,28 @@ export DISPLAY=":$(head -n1 "$work/display")"
 kiosk_pid=$!
 started+=("$kiosk_pid")
 
+# The screen pixel of a design position X Y: the largest factor that fits, centred.
+at() {
+  awk -v w="$width" -v h="$height" -v x="$1" -v y="$2" 'BEGIN {
+    s = w / 1024; if (h / 768 < s) s = h / 768
+    printf "%d %d\n", int((w - int(1024 * s + 0.5)) / 2) + int(x * s + 0.5), int((h - int(768 * s + 0.5)) / 2) + int(y * s + 0.5)
+  }'
+}
 alive() { kill -0 "$kiosk_pid" 2>/dev/null; }
 shot() { import -window root "$shots/$1.png"; echo "  $1"; }
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.3}"; }
+click() { local p; read -r -a p <<<"$(at "$1" "$2")"; xdotool mousemove "${p[0]}" "${p[1]}" click 1; sleep "${3:-0.3}"; }
 
 # Waits until the skin picture FILE shows at its box (X, Y): the pixel at the picture's probe
 # point (Images/skin.txt) has the picture's colour there. Then saves the screenshot NAME, if any.
 wait_for() {
-  local file=$1 x=$2 y=$3 name=$4 probe px py colour seen
+  local file=$1 x=$2 y=$3 name=$4 probe px py colour seen p
   probe=$(grep "^$file " "$kiosk/Images/skin.txt") || { echo "visit: $file is not in the skin" >&2; exit 1; }
   read -r _ _ _ px py colour <<<"$probe"
+  read -r -a p <<<"$(at $((x + px)) $((y + py)))"
   for _ in $(seq 100); do
     alive || { echo "visit: the kiosk ended; see $kiosk/kiosk.log" >&2; exit 1; }
     import -window root "$work/screen.png"
-    seen=$(convert "$work/screen.png" -crop "1x1+$((x + px))+$((y + py))" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}')
+    seen=$(convert "$work/screen.png" -crop "1x1+${p[0]}+${p[1]}" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}')
     if [ "${seen,,}" = "#$colour" ]; then
       if [ -n "$name" ]; then cp "$work/screen.png" "$shots/$name.png"; echo "  $name"; fi
       return 0
@@ -61,11 +74,12 @@ wait_for() {
 }
 # The start page: neither the black of an empty screen nor the white of a form.
 wait_start() {
-  local seen
+  local seen p
+  read -r -a p <<<"$(at 4 4)"
   for _ in $(seq 150); do
     alive || { echo "visit: the kiosk ended; see $kiosk/kiosk.log" >&2; exit 1; }
     import -window root "$work/screen.png"
-    seen=$(convert "$work/screen.png" -crop 1x1+4+4 -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}')
+    seen=$(convert "$work/screen.png" -crop "1x1+${p[0]}+${p[1]}" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}')
     if [ "$seen" != "#000000" ] && [ "$seen" != "#FFFFFF" ]; then
       cp "$work/screen.png" "$shots/$1.png"
       echo "  $1"
@@ -77,8 +91,8 @@ wait_start() {
   exit 1
 }
 
-# The kiosk's layout on a 1024 x 768 screen: forms at their design positions, the bottom
-# panels of the browser and the review moved down with the bottom edge.
+# The kiosk's design layout: forms at their design positions, the bottom panels of the
+# browser and the review moved down with the bottom edge.
 browser_panel=$((768 - 153))
 review_panel=$((768 - 169))
 key_client() { # digit or "ok" on the client number keypad at (368, 280), 88 x 86 cells

@@ -2,6 +2,7 @@
 
 #include "core/Orvanta.h"
 #include "platform/Convert.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Volume.h"
@@ -75,6 +76,7 @@ void TDisk::Poll()
             Mounted = true;
             Root = drive;
             Scan(Root, true);
+            ExplainEmptyCatalogue();
             return;
         }
     }
@@ -127,13 +129,16 @@ void TDisk::FolderEntered(const TDirList& folder)
     // One key per folder visited, even one that cannot be opened.
     if (folder.HasFile(NextExitKey().c_str()))
         FExitKeyFound = true;
-    if (ResetPending)
+    if (ResetPending) {
         RunningCount = 0;
+        FilesSeen = 0;
+    }
     ResetPending = false;
 }
 
 void TDisk::FileFound(const std::string& folderPath, const TDirEntry& entry, const TDirList& folder)
 {
+    ++FilesSeen;
     // A path too long to open would be a photo no screen can show.
     if (RunningCount >= MaxEntries || folderPath.size() + entry.Name.size() > MaxPathLength ||
         !IsPhotoName(entry.Name))
@@ -141,6 +146,20 @@ void TDisk::FileFound(const std::string& folderPath, const TDirEntry& entry, con
     const std::int64_t size = entry.Size >= 0 ? entry.Size : folder.FileSize(entry.Name.data());
     if (size >= 0 && Size32(size) > MinSize)
         Enter(folderPath, entry.Name);
+}
+
+void TDisk::ExplainEmptyCatalogue() const
+{
+    // The customer sees an empty page; the operator learns why (a camera or phone whose
+    // endings the configuration does not list, or a size limit above the photos').
+    if (FLastIndex >= 0 || FilesSeen == 0)
+        return;
+    std::string exts;
+    for (const std::string& ext : Exts)
+        if (!ext.empty())
+            exts += (exts.empty() ? "" : ", ") + ext;
+    WriteJournal("The medium at " + Root + " holds " + IntToStr(FilesSeen) + (FilesSeen == 1 ? " file" : " files") + " but no photo: none ends in [Disk] Ext (" +
+                 exts + ") and is larger than [Disk] FileMinSize (" + IntToStr(MinSize) + " bytes)");
 }
 
 void TDisk::FolderLeft() { FLastIndex = RunningCount - 1; }

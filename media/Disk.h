@@ -46,6 +46,8 @@ private:
     bool MatchesSlot(std::string_view tail) const;
     void Enter(const std::string& folderPath, std::string_view name);
     void Unmount();
+    // Tells the operator's journal why a medium holding files gave no photo.
+    void ExplainEmptyCatalogue() const;
 
     std::array<std::string, SlotCount> Drives;
     std::array<std::string, SlotCount> Exts;
@@ -58,6 +60,8 @@ private:
     std::string Root;
     bool FExitKeyFound = false;
     std::int32_t RunningCount = 0;
+    // Every regular file the last top-level scan met, photo or not.
+    std::int64_t FilesSeen = 0;
     bool ResetPending = false;
     // The exit-key values as configured, read afresh at the start of every scan, and how
     // many folders of the scan have been handed one.

@@ -101,7 +101,6 @@ std::int32_t TKorzina::CreateClientFolder(std::int32_t Number)
     const std::string previousFolder = OrderFolder;
     ClientNumber = Number;
     OrderFolder = folder;
-    LastAddedLine.clear();
     try {
         OpenOrderFile();
     } catch (...) {
@@ -128,7 +127,7 @@ void TKorzina::OpenOrderFile()
 std::string TKorzina::AddItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price)
 {
     const std::string name = AppendItem(Photo, Count, Format, Price);
-    SaveAppendedItem();
+    SaveBasket();
     return OrderFolder + "\\" + name;
 }
 
@@ -138,7 +137,7 @@ std::string TKorzina::AddItem(const std::string& Photo, std::int32_t Count, cons
     const std::string copy = OrderFolder + "\\" + AppendItem(Photo, Count, Format, Price);
     StoreCopy(copy);
     try {
-        SaveAppendedItem();
+        SaveBasket();
     } catch (...) {
         // No line names the copy: it would only be left over.
         DeleteFile(copy);
@@ -153,7 +152,6 @@ std::string TKorzina::AppendItem(const std::string& Photo, std::int32_t Count, c
     Reload();
     const float total = ToMoney(Line(0));
     const long double sum = static_cast<long double>(Count) * Price;
-    TotalBeforeAppend = BasketLines[0];
     BasketLines[0] = FloatToStr(static_cast<float>(sum + total));
     const std::int32_t number = NextItemNumber;
     if (FormatFolders)
@@ -162,27 +160,6 @@ std::string TKorzina::AppendItem(const std::string& Photo, std::int32_t Count, c
     const std::string name = ItemFileName(number, Count, Format, ItemExtension(Photo));
     BasketLines.push_back(JoinItem(name, Count, Format, sum));
     return name;
-}
-
-void TKorzina::SaveAppendedItem()
-{
-    SaveBasket();
-    LastAddedLine = BasketLines.back();
-    TotalBeforeAdd = TotalBeforeAppend;
-}
-
-void TKorzina::WithdrawLastItem()
-{
-    if (LastAddedLine.empty())
-        return;
-    Reload();
-    // Only the line just added is taken back; the basket changed since then keeps it.
-    if (BasketLines.size() < 2 || BasketLines.back() != LastAddedLine)
-        return;
-    BasketLines.pop_back();
-    BasketLines[0] = TotalBeforeAdd;
-    SaveBasket();
-    LastAddedLine.clear();
 }
 
 void TKorzina::ChangeItem(std::int32_t Count, const std::string& Format, float Price)

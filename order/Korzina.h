@@ -27,8 +27,6 @@ public:
     // whole under its name, so Order.txt never names a photo that is not there. Returns the path.
     std::string AddItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price,
                         const TStoreCopy& StoreCopy);
-    // Takes back the line the last AddItem appended and restores the total it replaced.
-    void WithdrawLastItem();
     // Changes the current item; Count 0 removes it.
     void ChangeItem(std::int32_t Count, const std::string& Format, float Price);
     // Removes the current item's line, corrects the total, then deletes its photo.
@@ -78,7 +76,6 @@ private:
     std::string ItemFileName(std::int32_t Number, std::int32_t Count, const std::string& Format,
                              const std::string& Extension) const;
     std::string AppendItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price);
-    void SaveAppendedItem();
     std::string ChangedItemName(const std::string& Old, std::int32_t Count, const std::string& Format);
     void RewriteChangedItem(const std::string& NewName, std::int32_t Count, const std::string& Format, float Price);
 
@@ -86,11 +83,6 @@ private:
     void AddToSummary(const std::string& Item);
     std::string FilledLine(const std::string& TicketLine) const;
     void SendTicket(const std::string& TicketFile);
-
-    // What the last AddItem appended and the total line it replaced, for WithdrawLastItem.
-    std::string LastAddedLine;
-    std::string TotalBeforeAdd;
-    std::string TotalBeforeAppend;
 };
 
 // The one basket of the program.

@@ -1,6 +1,8 @@
 #pragma once
 // The application: the one kiosk window that holds the forms, the message loop, and the one
 // dispatcher through which every event handler runs.
+#include "platform/Controls.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,8 +10,24 @@
 
 class TForm;
 
+// How the design-size kiosk is fitted to its screen.
+struct TScreenScale {
+    enum class TMode {
+        Auto,  // the largest factor that fits the screen, centred, bars in the leftover
+        Fixed, // Factor, centred (a factor too large for the screen cuts the edges off)
+        Off    // design pixels are screen pixels; the forms fill the window
+    };
+    TMode Mode = TMode::Auto;
+    double Factor = 1.0;
+    TColor Bars = clBlack;
+};
+
 class TApplication {
 public:
+    // The screen the forms are laid out for; every coordinate the screens use is in it.
+    static constexpr int DesignWidth = 1024;
+    static constexpr int DesignHeight = 768;
+
     // Starts the toolkit and builds the kiosk window (not yet shown). Exactly one exists.
     TApplication();
     TApplication(int& argc, char** argv);
@@ -46,6 +64,10 @@ public:
     void ShowWindow();
     // Gives the kiosk window another size (tests); the forms follow it.
     void ResizeWindow(int Width, int Height);
+    // Fits the kiosk to the window anew by these rules; every control follows.
+    void SetScreenScale(const TScreenScale& Value);
+    // The rules in force (automatic, black bars until set).
+    const TScreenScale& ScreenScale() const;
 
 private:
     void Init(int& argc, char** argv);

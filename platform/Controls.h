@@ -34,7 +34,8 @@ public:
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
-    // Position in the parent's coordinates and size, in pixels.
+    // Position in the parent's coordinates and size, in design pixels (the screen shows them
+    // scaled).
     int Left() const;
     int Top() const;
     int Width() const;
@@ -68,6 +69,8 @@ public:
     TWinControl* Parent() const { return FParent; }
     // The toolkit widget, for platform/qt only.
     QWidget* Widget() const;
+    // Puts the control and everything on it at the screen's current scale (platform/qt).
+    void Rescale();
 
     // Free for the screens' own use.
     std::int32_t Tag = 0;
@@ -75,6 +78,8 @@ public:
 protected:
     // Takes ownership of Widget; a windowed control stacks above the graphic ones of its parent.
     TControl(TWinControl* AParent, QWidget* AWidget, bool Windowed);
+    // Gives the widget the screen rectangle of the design bounds.
+    virtual void PlaceWidget();
 
 private:
     friend class TWinControl;

@@ -46,7 +46,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 [[noreturn]] void CannotCreate(std::string_view path, int error)
 {
-    throw EFCreateError("Cannot create file \"" + std::string(path) + "\". " + Reason(error));
+    throw EFCreateError("Cannot create file \"" + NativePath(path) + "\". " + Reason(error));
 }
 
 // This host's name as it may stand in a file name: letters, digits, "-" and "." only.
@@ -193,7 +193,7 @@ std::string ReadFileBytes(std::string_view path)
     Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode))
-        throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + Reason(f.fd < 0 ? errno : EISDIR));
+        throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(f.fd < 0 ? errno : EISDIR));
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -201,7 +201,7 @@ std::string ReadFileBytes(std::string_view path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + Reason(errno));
+            throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(errno));
         if (n == 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(n));

@@ -1,6 +1,6 @@
 #pragma once
 // File operations on kiosk paths (see Paths.h). Errors are raised as EFOpenError and
-// EFCreateError with the native path in the message; the plain predicates and actions
+// EFCreateError naming the path as the kiosk wrote it; the plain predicates and actions
 // report only true or false, as their callers expect.
 //
 // A file written whole goes first to a temporary name in its own folder: the target's name
@@ -20,10 +20,10 @@ bool DeleteFile(std::string_view path);
 // Removes an empty folder.
 bool RemoveDir(std::string_view path);
 
-// The whole file's bytes; EFOpenError "Cannot open file "path". reason" on failure.
+// The whole file's bytes; EFOpenError "Cannot open file "native path". reason" on failure.
 std::string ReadFileBytes(std::string_view path);
 // Replaces the file atomically: a temporary file in the same folder, flushed, renamed over it.
-// On failure the old file stays and EFCreateError "Cannot create file "path". reason" is raised.
+// On failure the old file stays and EFCreateError "Cannot create file "native path". reason" is raised.
 void WriteFileAtomic(std::string_view path, std::string_view bytes);
 // Gives the regular file from a second name, to, replacing whatever had that name, in one
 // step: a hard link where the file system has them, a flushed copy elsewhere. False when

@@ -35,6 +35,9 @@ public:
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
 
+protected:
+    void PlaceWidget() override;
+
 private:
     void Changed();
 

@@ -14,6 +14,10 @@ public:
     // The page last asked for, as a native path.
     const std::string& LocationPath() const { return FLocation; }
 
+protected:
+    // The page is zoomed by the screen's scale, so its text and pictures are drawn sharp.
+    void PlaceWidget() override;
+
 private:
     std::string FLocation;
 };

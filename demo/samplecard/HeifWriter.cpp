@@ -100,10 +100,17 @@ QByteArray HeifWriter::Encode(const Picture& picture)
     auto encoder = EncoderFor(context.get(), picture);
     std::unique_ptr<heif_encoding_options, OptionsFree> options(heif_encoding_options_alloc());
     options->image_orientation = heif_orientation(picture.Orientation);
+    if (!picture.Other.isNull()) {
+        auto other = ToHeifImage(picture.Other, picture.Bits);
+        heif_image_handle* otherHandle = nullptr;
+        Check(heif_context_encode_image(context.get(), other.get(), encoder.get(), nullptr, &otherHandle), "other image");
+        heif_image_handle_release(otherHandle);
+    }
     auto image = ToHeifImage(picture.Stored, picture.Bits);
     heif_image_handle* handle = nullptr;
     Check(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &handle), "encode");
     std::unique_ptr<heif_image_handle, HandleRelease> primary(handle);
+    Check(heif_context_set_primary_image(context.get(), handle), "primary");
     if (!picture.Thumbnail.isNull()) {
         auto thumb = ToHeifImage(picture.Thumbnail, picture.Bits);
         heif_image_handle* thumbHandle = nullptr;

@@ -17,6 +17,7 @@ public:
         int Quality = 90;
         QImage Thumbnail;     // when not null, shrunk to ThumbnailBox and stored beside the picture
         int ThumbnailBox = 320; // the thumbnail's longer side; smaller than Thumbnail's
+        QImage Other;         // when not null, stored first as a second image; the picture stays primary
     };
 
     // The file's bytes; raises std::runtime_error when the encoder refuses the picture.

@@ -1,6 +1,7 @@
 #include "SampleCard.h"
 
 #include "ExifOrientation.h"
+#include "HeifWriter.h"
 #include "PhotoPainter.h"
 
 #include <QBuffer>
@@ -40,6 +41,19 @@ QByteArray FormatOf(const QString& path)
         return "tiff";
     return ext.toLatin1();
 }
+
+bool IsHeif(const QByteArray& format) { return format == "heic" || format == "avif"; }
+
+// As a phone stores it: the orientation tag in the file and a small thumbnail beside the photo.
+QByteArray EncodeHeif(const QImage& stored, const QByteArray& format, int orientation)
+{
+    HeifWriter::Picture picture;
+    picture.Stored = stored;
+    picture.Compression = format == "avif" ? HeifWriter::Codec::Av1 : HeifWriter::Codec::Hevc;
+    picture.Orientation = orientation;
+    picture.Thumbnail = stored;
+    return HeifWriter::Encode(picture);
+}
 } // namespace
 
 std::vector<SamplePhoto> SampleCard::Photos()
@@ -73,6 +87,11 @@ std::vector<SamplePhoto> SampleCard::Photos()
         Photo("Сканы/скан_003.png", 1100, 800),
         Photo("IMG_2030.jpg", 1600, 1200),
         Photo("Праздник.JPG", 1200, 1600),
+        // From a phone: HEIC and AVIF, one stored on its side.
+        Photo("DCIM/100APPLE/IMG_5001.HEIC", 2016, 1512),
+        Photo("DCIM/100APPLE/IMG_5002.HEIC", 1512, 2016, true),
+        Photo("DCIM/100APPLE/IMG_5003.HEIC", 2016, 1512),
+        Photo("DCIM/Camera/PXL_20060714.avif", 1600, 1200),
     };
 }
 
@@ -87,13 +106,17 @@ void SampleCard::Write(const QString& root) const
 void SampleCard::WritePhoto(const QString& root, const SamplePhoto& photo, int number) const
 {
     QString name = QFileInfo(photo.Path).fileName();
+    QByteArray format = FormatOf(photo.Path);
     QString caption = QStringLiteral("№ %1\n%2").arg(number).arg(name);
     if (photo.ExifRotated)
-        caption += QStringLiteral("\n(поворот по EXIF)");
+        caption += IsHeif(format) ? QStringLiteral("\n(поворот в HEIF)") : QStringLiteral("\n(поворот по EXIF)");
     QImage upright = PhotoPainter().Paint(photo.Size, number, caption);
-    QByteArray format = FormatOf(photo.Path);
     QByteArray bytes;
-    if (photo.ExifRotated) {
+    if (IsHeif(format)) {
+        // Stored as the sensor saw it, turned a quarter left; orientation 6 turns it back.
+        bytes = photo.ExifRotated ? EncodeHeif(upright.transformed(QTransform().rotate(-90)), format, 6)
+                                  : EncodeHeif(upright, format, 1);
+    } else if (photo.ExifRotated) {
         // Stored as the sensor saw it, turned a quarter left; tag 6 turns it back clockwise.
         QImage stored = upright.transformed(QTransform().rotate(-90));
         bytes = ExifOrientation::Tag(Encode(stored, format), 6);

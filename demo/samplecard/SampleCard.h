@@ -8,7 +8,7 @@
 struct SamplePhoto {
     QString Path;      // relative to the card's root, "/" between folders
     QSize Size;        // as the photo stands upright
-    bool ExifRotated;  // stored on its side with an orientation tag that turns it upright
+    bool ExifRotated;  // stored on its side with an orientation tag (EXIF, or HEIF's own) that turns it upright
 };
 
 class SampleCard {

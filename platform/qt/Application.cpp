@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 TApplication* Application = nullptr;
@@ -22,22 +24,50 @@ namespace {
 // Pictures that would need more than this to decode are refused, so no file can exhaust memory.
 constexpr int PictureAllocationLimitMb = 256;
 
-// The kiosk window: every form is a child that fills it.
+double CurrentScale = 1.0;
+QSize CurrentDesignArea(TApplication::DesignWidth, TApplication::DesignHeight);
+
+// The kiosk window: plain bars around the stage, whose forms fill it.
 class KioskWindow : public QWidget {
 public:
     KioskWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     {
         setWindowTitle(QStringLiteral("kiosk"));
         setAutoFillBackground(true);
-        setPalette(QPalette(Qt::white));
+        StageWidget = new QWidget(this);
+        StageWidget->setAutoFillBackground(true);
+        StageWidget->setPalette(QPalette(Qt::white));
+        Refit();
     }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override
+    // Scale and stage for the window's size by the rules; every control follows.
+    void Refit()
     {
-        for (TForm* form : kiosk::FormStack())
-            form->SetBounds(0, 0, event->size().width(), event->size().height());
+        setPalette(QPalette(kiosk::ToQColor(Rules.Bars)));
+        const QSize window = size();
+        const QSize design(TApplication::DesignWidth, TApplication::DesignHeight);
+        double scale = 1.0;
+        if (Rules.Mode == TScreenScale::TMode::Fixed)
+            scale = Rules.Factor;
+        else if (Rules.Mode == TScreenScale::TMode::Auto && !window.isEmpty())
+            scale = std::min(double(window.width()) / design.width(), double(window.height()) / design.height());
+        const bool scaleChanged = scale != CurrentScale;
+        CurrentScale = scale;
+        CurrentDesignArea = Rules.Mode == TScreenScale::TMode::Off ? window : design;
+        const QSize stage(kiosk::ToDevice(CurrentDesignArea.width()), kiosk::ToDevice(CurrentDesignArea.height()));
+        StageWidget->setGeometry(QRect(QPoint((window.width() - stage.width()) / 2, (window.height() - stage.height()) / 2), stage));
+        for (TForm* form : kiosk::FormStack()) {
+            if (scaleChanged)
+                form->Rescale();
+            form->SetBounds(0, 0, CurrentDesignArea.width(), CurrentDesignArea.height());
+        }
     }
+
+    TScreenScale Rules;
+    QWidget* StageWidget;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Refit(); }
 };
 
 KioskWindow* TheWindow = nullptr;
@@ -67,13 +97,39 @@ void SubstituteFonts()
 
 namespace kiosk {
 QWidget* Window() { return TheWindow; }
+QWidget* Stage() { return TheWindow ? TheWindow->StageWidget : nullptr; }
+QSize DesignArea() { return CurrentDesignArea; }
+double Scale() { return CurrentScale; }
+int ToDevice(int Design) { return int(std::lround(Design * CurrentScale)); }
+
+QRect ToDevice(const QRect& Design)
+{
+    const QPoint topLeft(ToDevice(Design.x()), ToDevice(Design.y()));
+    const QPoint end(ToDevice(Design.x() + Design.width()), ToDevice(Design.y() + Design.height()));
+    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
+}
+
+// The largest design position whose rounded screen position is not past the pixel: exactly
+// the design positions of the control whose widget (placed by the same rounding) holds it.
+int ToDesign(int Device) { return int(std::ceil((Device + 0.5) / CurrentScale)) - 1; }
+
+QPoint ToDesign(QPoint Device) { return QPoint(ToDesign(Device.x()), ToDesign(Device.y())); }
+
+QFont ScaledFont(QFont Font)
+{
+    if (Font.pixelSize() > 0)
+        Font.setPixelSize(std::max(1, ToDevice(Font.pixelSize())));
+    else
+        Font.setPointSizeF(Font.pointSizeF() * CurrentScale);
+    return Font;
+}
 bool InHandler() { return HandlerDepth > 0; }
 
 void DispatchMouse(const TMouseEvent& handler, QMouseEvent* event)
 {
     if (!handler)
         return;
-    const QPoint p = event->position().toPoint();
+    const QPoint p = ToDesign(event->position().toPoint());
     const TMouseButton button = ToButton(event->button());
     Application->Dispatch([&] { handler(button, p.x(), p.y()); });
 }
@@ -109,6 +165,7 @@ void TApplication::Init(int& argc, char** argv)
     TheWindow = d->Window.get();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         d->Window->setGeometry(screen->geometry());
+    d->Window->Refit();
 }
 
 TApplication::~TApplication()
@@ -129,6 +186,7 @@ void TApplication::ShowWindow()
     // Without a window manager the full-screen state is not applied: set the geometry too.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         d->Window->setGeometry(screen->geometry());
+    d->Window->Refit();
     d->Window->showFullScreen();
 }
 
@@ -136,7 +194,16 @@ void TApplication::ResizeWindow(int Width, int Height)
 {
     d->FixedSize = QSize(Width, Height);
     d->Window->setGeometry(0, 0, Width, Height);
+    d->Window->Refit();
 }
+
+void TApplication::SetScreenScale(const TScreenScale& Value)
+{
+    d->Window->Rules = Value;
+    d->Window->Refit();
+}
+
+const TScreenScale& TApplication::ScreenScale() const { return d->Window->Rules; }
 
 void TApplication::Run()
 {
@@ -199,6 +266,7 @@ void TApplication::ShowException(const std::string& Message)
                     QMessageBox::Ok, d->Window.get());
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setFont(kiosk::ScaledFont(box.font()));
     box.exec();
     HandlerDepth -= quiet;
     BoxOpen = false;

@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include "platform/qt/Kiosk.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,12 +9,14 @@
 
 struct TControl::Impl {
     QPointer<QWidget> Widget;
+    QRect Design; // the bounds the screens see; the widget has their screen rectangle
 };
 
 TControl::TControl(TWinControl* AParent, QWidget* AWidget, bool Windowed)
     : d(std::make_unique<Impl>()), FParent(AParent)
 {
     d->Widget = AWidget;
+    d->Design = AWidget->geometry();
     AWidget->setProperty("kioskWindowed", Windowed);
     if (!AParent)
         return;
@@ -40,10 +44,10 @@ TControl::~TControl()
 
 QWidget* TControl::Widget() const { return d->Widget.data(); }
 
-int TControl::Left() const { return Widget()->x(); }
-int TControl::Top() const { return Widget()->y(); }
-int TControl::Width() const { return Widget()->width(); }
-int TControl::Height() const { return Widget()->height(); }
+int TControl::Left() const { return d->Design.x(); }
+int TControl::Top() const { return d->Design.y(); }
+int TControl::Width() const { return d->Design.width(); }
+int TControl::Height() const { return d->Design.height(); }
 void TControl::SetLeft(int Value) { SetBounds(Value, Top(), Width(), Height()); }
 void TControl::SetTop(int Value) { SetBounds(Left(), Value, Width(), Height()); }
 void TControl::SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
@@ -51,9 +55,25 @@ void TControl::SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); 
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
-    Widget()->setGeometry(ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0));
+    const QRect old = d->Design;
+    d->Design = QRect(ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0));
+    PlaceWidget();
+    // Scaled down, a new design size may round to the same screen size: no resize event comes.
+    if (auto* container = dynamic_cast<TWinControl*>(this); container && old.size() != d->Design.size())
+        container->Realign();
     if (FAlign != TAlign::alNone && FParent)
         FParent->Realign();
+}
+
+void TControl::PlaceWidget() { Widget()->setGeometry(kiosk::ToDevice(d->Design)); }
+
+void TControl::Rescale()
+{
+    PlaceWidget();
+    if (auto* container = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : container->FControls)
+            child->Rescale();
+    Widget()->update();
 }
 
 bool TControl::Visible() const { return !Widget()->isHidden(); }
@@ -90,10 +110,16 @@ void TWinControl::Realign()
     const int w = Width();
     const int h = Height();
     for (TControl* child : FControls) {
-        QWidget* cw = child->Widget();
+        QRect& bounds = child->d->Design;
+        const QSize old = bounds.size();
         if (child->Align() == TAlign::alBottom)
-            cw->setGeometry(0, h - cw->height(), w, cw->height());
+            bounds = QRect(0, h - bounds.height(), w, bounds.height());
         else if (child->Align() == TAlign::alClient)
-            cw->setGeometry(0, 0, w, h);
+            bounds = QRect(0, 0, w, h);
+        else
+            continue;
+        child->PlaceWidget();
+        if (auto* container = dynamic_cast<TWinControl*>(child); container && old != bounds.size())
+            container->Realign();
     }
 }

@@ -85,11 +85,11 @@ void UpdateActiveForm()
 
 } // namespace kiosk
 
-TForm::TForm(int ClientWidth, int ClientHeight) : TWinControl(nullptr, new FormWidget(kiosk::Window()))
+TForm::TForm(int ClientWidth, int ClientHeight) : TWinControl(nullptr, new FormWidget(kiosk::Stage()))
 {
     static_cast<FormWidget*>(Widget())->Owner = this;
     Widget()->hide();
-    Widget()->resize(ClientWidth, ClientHeight);
+    SetBounds(0, 0, ClientWidth, ClientHeight);
     Widget()->raise();
     kiosk::FormStack().push_back(this);
     if (!kiosk::MainFormRef())
@@ -110,8 +110,7 @@ TForm::~TForm()
 void TForm::Show()
 {
     if (!Visible()) {
-        if (QWidget* window = kiosk::Window())
-            Widget()->setGeometry(window->rect());
+        SetBounds(0, 0, kiosk::DesignArea().width(), kiosk::DesignArea().height());
         Widget()->show();
         Application->Dispatch(OnShow);
     }

@@ -1,11 +1,15 @@
 #include "platform/qt/HeifDecoder.h"
 
+#include "platform/qt/HeifStreams.h"
+
 #include <QColorSpace>
 #include <QIODevice>
 #include <QImageReader>
+#include <QSemaphore>
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -64,11 +68,14 @@ QSize ShownSize(const heif_image_handle* h)
 // What decoding the handle holds at its peak: the decoder's planes (counted as 4:2:0, the
 // form cameras and phones write; two bytes a sample past 8 bits) and the 8-bit RGB(A) picture
 // converted from them, at the larger of the coded and the shown size.
-qint64 DecodeBytes(const heif_image_handle* h)
+// The largest stream of the file counts too: the decoder allocates what a stream announces,
+// whatever size the boxes declare.
+qint64 DecodeBytes(const heif_image_handle* h, QSize largestStream)
 {
     const qint64 coded = qint64(heif_image_handle_get_ispe_width(h)) * heif_image_handle_get_ispe_height(h);
     const QSize shown = ShownSize(h);
-    const qint64 pixels = qMax(coded, qint64(shown.width()) * shown.height());
+    const qint64 stream = largestStream.isValid() ? qint64(largestStream.width()) * largestStream.height() : 0;
+    const qint64 pixels = qMax(qMax(coded, qint64(shown.width()) * shown.height()), stream);
     const bool alpha = heif_image_handle_has_alpha_channel(h);
     const qint64 sampleBytes = heif_image_handle_get_luma_bits_per_pixel(h) > 8 ? 2 : 1;
     // Luma, two quarter-size chroma planes and the alpha plane: 3 or 5 half samples a pixel.
@@ -76,13 +83,13 @@ qint64 DecodeBytes(const heif_image_handle* h)
     return pixels * halfSamples * sampleBytes / 2 + pixels * (alpha ? 4 : 3);
 }
 
-bool WithinAllocationLimit(const heif_image_handle* h)
+bool WithinAllocationLimit(const heif_image_handle* h, QSize largestStream)
 {
     const QSize shown = ShownSize(h);
     if (shown.isEmpty())
         return false;
     const qint64 limitMb = QImageReader::allocationLimit();
-    return limitMb <= 0 || DecodeBytes(h) <= limitMb * 1024 * 1024;
+    return limitMb <= 0 || DecodeBytes(h, largestStream) <= limitMb * 1024 * 1024;
 }
 
 // A thumbnail drawn in another shape (a frame with bars, or one not turned as the photo) is
@@ -93,6 +100,29 @@ bool SameShape(QSize thumb, QSize picture)
     const qint64 down = qint64(thumb.width()) * picture.height() / picture.width();
     return qAbs(across - thumb.width()) <= 1 || qAbs(down - thumb.height()) <= 1;
 }
+
+// What all HEIF decodes together may hold at once, in megabytes.
+constexpr int DecodingBudgetMb = 512;
+
+class DecodingHold {
+public:
+    explicit DecodingHold(qint64 bytes)
+        : Megabytes(int(std::clamp<qint64>((bytes + (1 << 20) - 1) >> 20, 1, DecodingBudgetMb)))
+    {
+        Budget().acquire(Megabytes);
+    }
+    ~DecodingHold() { Budget().release(Megabytes); }
+    DecodingHold(const DecodingHold&) = delete;
+    DecodingHold& operator=(const DecodingHold&) = delete;
+
+private:
+    static QSemaphore& Budget()
+    {
+        static QSemaphore budget(DecodingBudgetMb);
+        return budget;
+    }
+    int Megabytes;
+};
 
 void ReleaseImage(void* image) { heif_image_release(static_cast<heif_image*>(image)); }
 
@@ -140,6 +170,7 @@ struct HeifDecoder::File {
     DeviceReader Source{};
     heif_context* Context = nullptr;
     Handle Primary;
+    QSize LargestStream;
 
     ~File()
     {
@@ -204,6 +235,10 @@ bool HeifDecoder::Open(QIODevice* device)
     file->Primary.reset(primary);
     if (ShownSize(primary).isEmpty())
         return false;
+    bool readable = device->seek(file->Source.Base);
+    file->LargestStream = HeifStreams::Largest(device, &readable);
+    if (!readable)
+        return false;
     Heif = std::move(file);
     return true;
 }
@@ -218,8 +253,11 @@ QImage HeifDecoder::Read(QSize Target)
         return {};
     Handle thumbnail = Target.isValid() ? Heif->ThumbnailFor(Target) : Handle();
     const heif_image_handle* chosen = thumbnail ? thumbnail.get() : Heif->Primary.get();
-    if (!WithinAllocationLimit(chosen))
+    if (!WithinAllocationLimit(chosen, Heif->LargestStream))
         return {};
+    // The thumbnail workers share a budget by the declared size; a stream larger than declared
+    // waits here for its real share, so a card of them cannot decode all at once.
+    DecodingHold hold(DecodeBytes(chosen, Heif->LargestStream));
     QImage image = DecodeHandle(chosen);
     if (image.isNull() || !Target.isValid() || image.size() == Target)
         return image;

@@ -20,7 +20,9 @@ public:
     {
         if (!HeifDecoder::IsHeif(device()))
             return false;
-        setFormat("heif");
+        // The key the reader was made for (heic, avif) stays; a file found by content is heif.
+        if (!IsHeifFormat(format()))
+            setFormat("heif");
         return true;
     }
 

@@ -21,7 +21,7 @@ protected:
         if (picture.Empty())
             return;
         const TPicture::Impl& pic = picture.Internal();
-        const QRect dest = PictureDestRect(pic.Size, size(), Owner->Proportional(), Owner->Center());
+        const QRect dest = ScreenDestRect(pic);
         const QRect visible = dest.intersected(rect()).translated(-dest.topLeft());
         if (visible.isEmpty())
             return;
@@ -48,6 +48,21 @@ protected:
     }
 
 private:
+    // Where the picture lands on the screen. The box's rules work in design pixels, and the
+    // picture is then decoded for the screen rectangle of that place. A picture handed over
+    // already decoded (a thumbnail) was made for the screen: it is placed by its own pixels.
+    QRect ScreenDestRect(const TPicture::Impl& pic) const
+    {
+        if (pic.Bytes.isEmpty() && !pic.Decoded.isNull())
+            return PictureDestRect(pic.Decoded.size(), size(), Owner->Proportional(), Owner->Center());
+        // Rounded on the form's grid, as the box's own edges are, so a picture that fills its
+        // box fills its widget.
+        const QPoint at(Owner->Left(), Owner->Top());
+        const QRect design = PictureDestRect(pic.Size, QSize(Owner->Width(), Owner->Height()), Owner->Proportional(),
+                                             Owner->Center());
+        return kiosk::ToDevice(design.translated(at)).translated(-kiosk::ToDevice(QRect(at, QSize())).topLeft());
+    }
+
     // Decodes once per picture, size and transparency; repaints reuse the result.
     void Prepare(const TPicture::Impl& pic, QSize target, QRect visible)
     {
@@ -77,7 +92,7 @@ ImageWidget* WidgetOf(const TImage* image) { return static_cast<ImageWidget*>(im
 
 TImage::TImage(TWinControl* Parent) : TControl(Parent, new ImageWidget(this, Parent->Widget()), false)
 {
-    Widget()->resize(105, 105);
+    SetBounds(0, 0, 105, 105);
     FPicture.OnChange = [this] { PictureChanged(); };
 }
 

@@ -4,7 +4,9 @@
 #include "platform/Controls.h"
 
 #include <QColor>
+#include <QFont>
 #include <QMouseEvent>
+#include <QRect>
 #include <QWidget>
 
 #include <vector>
@@ -13,8 +15,25 @@ class TForm;
 
 namespace kiosk {
 
-// The one top-level window that holds the forms.
+// The one top-level window: the bars, and the stage in its middle.
 QWidget* Window();
+// The stage: the design-size area, drawn at the screen's scale, that holds the forms.
+QWidget* Stage();
+// The size of the stage in design coordinates: what a shown form fills.
+QSize DesignArea();
+
+// Screen pixels per design pixel; 1 at the design screen size or with scaling off.
+double Scale();
+// A design length or position in screen pixels.
+int ToDevice(int Design);
+// A rectangle in design coordinates on the screen: its edges are rounded, so rectangles that
+// touch in the design touch on the screen.
+QRect ToDevice(const QRect& Design);
+// The design position of the screen pixel at Device: inside a control's design bounds exactly
+// when the pixel is one of those drawn for the control.
+QPoint ToDesign(QPoint Device);
+// The font drawn at the screen's scale.
+QFont ScaledFont(QFont Font);
 // The forms from the bottom of the stack to its top.
 std::vector<TForm*>& FormStack();
 // The first form created, and the topmost visible one.

@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 QFont ToQFont(const TFont& font)
@@ -24,7 +26,7 @@ protected:
         QPainter p(this);
         if (!Owner->Transparent())
             p.fillRect(rect(), kiosk::ToQColor(Owner->Color()));
-        p.setFont(ToQFont(Owner->Font()));
+        p.setFont(kiosk::ScaledFont(ToQFont(Owner->Font())));
         p.setPen(kiosk::ToQColor(Owner->Font().Color));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(Owner->Caption()));
     }
@@ -73,10 +75,21 @@ void TLabel::SetTransparent(bool Value)
     Widget()->update();
 }
 
-// The label sizes itself to its caption.
+// The label sizes itself to its caption, in design pixels.
 void TLabel::Changed()
 {
     const QFontMetrics metrics(ToQFont(FFont));
-    Widget()->resize(metrics.horizontalAdvance(QString::fromStdString(FCaption)), metrics.height());
+    SetBounds(Left(), Top(), metrics.horizontalAdvance(QString::fromStdString(FCaption)), metrics.height());
     Widget()->update();
+}
+
+// Glyphs at the scaled size are not exactly the design advance times the scale: the widget
+// takes whichever is larger, so no letter is cut off.
+void TLabel::PlaceWidget()
+{
+    const QFontMetrics metrics(kiosk::ScaledFont(ToQFont(FFont)));
+    QRect screen = kiosk::ToDevice(QRect(Left(), Top(), Width(), Height()));
+    screen.setWidth(std::max(screen.width(), metrics.horizontalAdvance(QString::fromStdString(FCaption))));
+    screen.setHeight(std::max(screen.height(), metrics.height()));
+    Widget()->setGeometry(screen);
 }

@@ -32,6 +32,7 @@ protected:
         }
         if (!Owner->FCaption.empty()) {
             p.setPen(Qt::black);
+            p.setFont(kiosk::ScaledFont(font()));
             p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(Owner->FCaption));
         }
     }
@@ -48,7 +49,7 @@ protected:
 TPanel::TPanel(TWinControl* Parent) : TWinControl(Parent, new PanelWidget(Parent->Widget()))
 {
     static_cast<PanelWidget*>(Widget())->Owner = this;
-    Widget()->resize(185, 41);
+    SetBounds(0, 0, 185, 41);
 }
 
 TPanel::~TPanel() { static_cast<PanelWidget*>(Widget())->Owner = nullptr; }

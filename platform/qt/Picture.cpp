@@ -177,12 +177,12 @@ void TPicture::LoadFromFile(const std::string& FileName)
         decoded = reader.read();
         size = decoded.size();
         if (decoded.isNull())
-            throw EInvalidGraphic("Cannot decode picture \"" + FileName + "\": " + reader.errorString().toStdString());
+            throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": " + reader.errorString().toStdString());
     } else if (SwapsSides(transform)) {
         size.transpose();
     }
     if (size.isEmpty())
-        throw EInvalidGraphic("Cannot decode picture \"" + FileName + "\": the picture has no pixels");
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the picture has no pixels");
 
     d->FileName = FileName;
     d->Bytes = bytes;
@@ -203,13 +203,13 @@ void TPicture::SaveToFile(const std::string& FileName) const
         return;
     }
     if (d->Decoded.isNull())
-        throw EInvalidGraphic("Cannot save an empty picture to \"" + FileName + "\"");
+        throw EInvalidGraphic("Cannot save an empty picture to \"" + NativePath(FileName) + "\"");
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QByteArray format = PictureFormatFor(FileName);
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format) || !d->Decoded.save(&buffer, format))
-        throw EInvalidGraphic("Cannot save the picture as \"" + FileName + "\"");
+        throw EInvalidGraphic("Cannot save the picture as \"" + NativePath(FileName) + "\"");
     WriteFileAtomic(FileName, std::string_view(encoded.constData(), size_t(encoded.size())));
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/qt/HeifImagePlugin.h"
 #include "platform/qt/PictureImpl.h"
 
@@ -48,7 +49,7 @@ void TPicture::SaveAsJpeg(const std::string& FileName) const
 {
     const QImage image = Opaque(Upright(*d));
     if (image.isNull())
-        throw EInvalidGraphic("Cannot decode picture \"" + d->FileName + "\" to save it as \"" + FileName + "\"");
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(d->FileName) + "\" to save it as \"" + NativePath(FileName) + "\"");
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);

@@ -94,6 +94,22 @@ public:
     cups_dest_t* Dest;
 };
 
+// What the operator wrote when stopping the queue; the list of queues does not carry it.
+std::string StateMessage(const TQueue& queue)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     queue.Name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-message");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    const char* text = ippGetString(ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT), 0, nullptr);
+    std::string message = text ? text : "";
+    ippDelete(response);
+    return message;
+}
+
 [[noreturn]] void Refused(const std::string& printer, const std::string& reason)
 {
     throw EPrinter("The printer \"" + printer + "\" did not take the ticket: " + reason);
@@ -108,7 +124,7 @@ void Submit(const std::string& printer, const QByteArray& document)
         throw EPrinter("The printer \"" + printer + "\" is no longer available: " + SpoolerError());
     // A stopped queue would keep the job until someone resumes it, long after the customer left.
     if (std::atoi(dest.Option("printer-state").c_str()) == IPP_PSTATE_STOPPED) {
-        const std::string message = dest.Option("printer-state-message");
+        const std::string message = StateMessage(queue);
         throw EPrinter("The printer \"" + printer + "\" is stopped (" + dest.Option("printer-state-reasons") +
                        (message.empty() ? "" : ": " + message) + "); the ticket was not printed");
     }

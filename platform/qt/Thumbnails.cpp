@@ -2,10 +2,37 @@
 
 #include "platform/Image.h"
 #include "platform/Paths.h"
+#include "platform/qt/Kiosk.h"
 #include "platform/qt/PictureImpl.h"
 #include "platform/qt/ThumbnailPool.h"
 
 #include <QFile>
+
+#include <cmath>
+
+namespace {
+
+// A thumbnail decoded for the box's screen pixels is drawn as it is; returns its size in
+// design pixels, which is what the screens see. A picture the decoder did not shrink (it lies
+// inside the box) is one the design shows at its own size: it is drawn at that size scaled,
+// as the rest of the screen is.
+QSize FitToScreen(QImage& image, const TImage& box)
+{
+    const double scale = kiosk::Scale();
+    const QSize screen = box.Widget()->size();
+    if (image.width() < screen.width() && image.height() < screen.height()) {
+        const QSize design = PictureDestRect(image.size(), QSize(box.Width(), box.Height()), true, false).size();
+        const QSize wanted = QSize(kiosk::ToDevice(design.width()), kiosk::ToDevice(design.height()))
+                                 .boundedTo(screen)
+                                 .expandedTo(QSize(1, 1));
+        if (wanted != image.size())
+            image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return design;
+    }
+    return QSize(int(std::lround(image.width() / scale)), int(std::lround(image.height() / scale)));
+}
+
+} // namespace
 
 TThumbnails::TThumbnails() : FPool(std::make_unique<ThumbnailPool>()) {}
 TThumbnails::~TThumbnails() = default;
@@ -15,14 +42,15 @@ void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver)
     QList<ThumbnailPool::Request> requests;
     for (const TCell& cell : Cells) {
         QString file = cell.File.empty() ? QString() : QFile::decodeName(QByteArray::fromStdString(NativePath(cell.File)));
-        requests.append({file, QSize(cell.Image->Width(), cell.Image->Height())});
+        // Decoded for the box's screen pixels, so a scaled-up screen shows a sharp picture.
+        requests.append({file, cell.Image->Widget()->size()});
     }
     FPool->Load(requests, [&](qsizetype k, QImage&& image) {
         const TCell& cell = Cells[std::size_t(k)];
         if (image.isNull())
             return Deliver(std::size_t(k), false);
-        // Already at the size the box draws it, so the box paints it as it is.
-        SetDecodedPicture(cell.Image->Picture(), image, QSize(), cell.File);
+        const QSize design = FitToScreen(image, *cell.Image);
+        SetDecodedPicture(cell.Image->Picture(), image, design, cell.File);
         return Deliver(std::size_t(k), true);
     });
 }

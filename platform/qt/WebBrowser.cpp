@@ -1,6 +1,7 @@
 #include "platform/WebBrowser.h"
 
 #include "platform/Paths.h"
+#include "platform/qt/Kiosk.h"
 
 #include <QUrl>
 #include <QWebEngineSettings>
@@ -22,7 +23,21 @@ QWebEngineView* MakeView(QWidget* parent)
 
 } // namespace
 
-TWebBrowser::TWebBrowser(TWinControl* Parent) : TControl(Parent, MakeView(Parent->Widget()), true) {}
+TWebBrowser::TWebBrowser(TWinControl* Parent) : TControl(Parent, MakeView(Parent->Widget()), true)
+{
+    auto* view = static_cast<QWebEngineView*>(Widget());
+    // A page that loads keeps the zoom: the engine may reset it per site.
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [view] { view->setZoomFactor(kiosk::Scale()); });
+    PlaceWidget();
+}
+
+void TWebBrowser::PlaceWidget()
+{
+    TControl::PlaceWidget();
+    auto* view = static_cast<QWebEngineView*>(Widget());
+    if (view->zoomFactor() != kiosk::Scale())
+        view->setZoomFactor(kiosk::Scale());
+}
 
 TWebBrowser::~TWebBrowser() = default;
 

@@ -5,6 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Forms.h"
+#include "platform/Paths.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -125,7 +126,7 @@ TEST_P(LoadErrors, RaiseAClearMessageAndKeepThePreviousPicture)
         FAIL() << "no error";
     } catch (const Exception& e) {
         if (c.Message == "path")
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(NativePath(path)), std::string::npos) << e.what();
         else
             EXPECT_EQ(std::string(e.what()), c.Message);
     }

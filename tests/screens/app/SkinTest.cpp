@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     Skin, StartupErrors,
     ::testing::Values(
         StartupCase{"MissingPictureNamesTheFile", [](KioskFolder& f) { f.DropPicture("Right.bmp"); },
-                    "*\\Images\\Right.bmp"},
+                    "*/Images/Right.bmp"},
         StartupCase{"MissingKeyGivesAnEmptyExtension", [](KioskFolder& f) { f.Remove("Image", "TabSumm"); },
                     "Unknown picture file extension (.)"},
         StartupCase{"UnregisteredExtension", [](KioskFolder& f) { f.Set("Image", "Left", {"left.pcx"}); },

@@ -2,6 +2,8 @@
 // their indicators, confirm and cancel, and what happens when files fail.
 #include "VisitFixture.h"
 
+#include <QWidget>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -329,8 +331,8 @@ TEST_F(VisitFixture, MissingDeleteFaceIsReportedOnceAndTriedAgain)
     EXPECT_EQ(Messages.size(), 1u);
 }
 
-// The order root on a small disk that is full: the basket line added for the photo is taken
-// back when its copy cannot be written, and the error is shown.
+// The order root on a small disk that is full: a photo whose copy cannot be written gets no
+// basket line, and the error is shown.
 class FullOrderDisk : public VisitFixture {
 protected:
     void SetUp() override
@@ -367,7 +369,7 @@ protected:
     bool Mounted = false;
 };
 
-TEST_F(FullOrderDisk, FailedCopyTakesTheBasketLineBack)
+TEST_F(FullOrderDisk, FailedCopyAddsNoBasketLine)
 {
     Folder.Set("Disk", "Ext", {"bmp"});
     CreateKiosk();
@@ -395,11 +397,47 @@ TEST_F(FullOrderDisk, FailedCopyTakesTheBasketLineBack)
     EXPECT_TRUE(Form2->Visible()) << "the customer can cancel";
     EXPECT_EQ(Form2->Label4.Caption(), "2");
 
-    // With room again the same photo goes in; the number of the withdrawn line is not reused.
+    // With room again the same photo goes in; the number the failed copy had is not reused.
     std::filesystem::remove(Mount + "/filler");
     Touch([] { Form2->Image4Click(); });
     EXPECT_EQ(Messages.size(), 1u);
     EXPECT_FALSE(Form2->Visible());
     EXPECT_TRUE(std::filesystem::exists(NativePath(Korzina->ClientFolder() + "2_2_10x15.bmp")));
     EXPECT_EQ(Korzina->ItemCount(), 1);
+}
+
+// On a 1920 x 1080 screen the editor's 600-pixel photo box is 844 screen pixels wide. A photo
+// of one-pixel black and white columns that wide is drawn column for column: the photo is
+// decoded for the screen, not at the design's 600 pixels and enlarged. The editor's own
+// numbers stay those of the design.
+TEST_F(VisitFixture, OnAScaledScreenThePhotoIsDecodedAtTheScreensPixels)
+{
+    struct DesignScreenAfterwards {
+        ~DesignScreenAfterwards() { Application->ResizeWindow(1024, 768); }
+    } restore;
+    Application->ResizeWindow(1920, 1080);
+    StartVisit({"stripes.bmp"});
+    QImage stripes(844, 400, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(stripes.save(QString::fromStdString(NativePath(Disk->FileName(0))), "BMP"));
+
+    Touch([] { Orvanta->ShowScreen("Edit"); });
+    ASSERT_TRUE(Form2->Visible());
+    EXPECT_EQ(Form2->Image1.Width(), 600);
+    EXPECT_EQ(Form2->Image1.Picture().Width(), 844);
+
+    QWidget* box = Form2->Image1.Widget();
+    const QImage shot = box->grab().toImage();
+    const int row = 100; // the photo, 284 design pixels high, is drawn from the top
+    int black = 0, white = 0, grey = 0;
+    for (int x = 2; x < 842; ++x) {
+        const int v = qGray(shot.pixel(x, row));
+        (v < 40 ? black : v > 215 ? white : grey) += 1;
+    }
+    EXPECT_EQ(grey, 0) << black << " black, " << white << " white";
+    EXPECT_GT(black, 400);
+    EXPECT_GT(white, 400);
+    EXPECT_TRUE(Messages.empty());
 }

@@ -3,6 +3,7 @@
 #include "VisitFixture.h"
 
 #include <algorithm>
+#include <map>
 
 class ReviewFixture : public VisitFixture {
 protected:
@@ -236,3 +237,53 @@ INSTANTIATE_TEST_SUITE_P(EndPage, ReviewFinish,
                                            FinishCase{"LowerCaseYesGoesToStart", {"yes"}, false},
                                            FinishCase{"MissingValueGoesToStart", {}, false}),
                          FinishName);
+
+// Photos whose names have blanks after the last dot, a character code page 1251 lacks or bytes
+// that are no UTF-8: whichever of them the editor takes goes into the basket, changes in the
+// review and finishes; every line keeps its four fields and names its copy on disk.
+TEST_F(ReviewFixture, PhotoNamesThatCannotStandInAnItemNameNeverBreakTheOrder)
+{
+    const std::vector<std::string> names{"Mr. Smith jpg", "IMG_8.日jpg", "\xff\xfe.jpg", "IMG_0004.jpg"};
+    Folder.Set("Orvanta", "Ticket", {"\\ticket.txt"});
+    Folder.Set("Orvanta", "PrinterPort", {"/dev/null"});
+    Folder.Dir.Write("ticket.txt", "#Count# #Summ#\r\n");
+    StartVisit(names);
+    ASSERT_EQ(Disk->LastIndex(), static_cast<std::int32_t>(names.size()) - 1);
+    std::map<std::string, std::string> sources; // item file name: the photo's bytes
+    for (std::int32_t k = 0; k <= Disk->LastIndex(); ++k) {
+        WritePhoto("card/" + names[static_cast<std::size_t>(k)], 300 + 10 * k, 200); // each its own bytes
+        Orvanta->CurrentPhoto = k;
+        Touch([] { Orvanta->ShowScreen("Edit"); });
+        if (!Form2->Visible())
+            continue;
+        Type("2");
+        Touch([] { Form2->Image4Click(); });
+        sources[TKorzina::Field(SplitLines(OrderText()).back(), 0)] = TempDir::Read(Disk->FileName(k));
+    }
+    ASSERT_GE(sources.size(), 2u) << "the photos with proper extensions did not go in";
+    Touch([] { Orvanta->ShowScreen("Zakaz"); });
+    EXPECT_EQ(ShownCells(), static_cast<int>(sources.size()));
+    Release(0);
+    ASSERT_TRUE(Form2->Active());
+    Key(0, 0);
+    Type("3");
+    Touch([] { Form2->Image6Click(); });
+    Touch([] { Form2->Image4Click(); });
+    ASSERT_TRUE(Form4->Active());
+
+    const std::vector<std::string> lines = SplitLines(OrderText());
+    ASSERT_EQ(lines.size(), sources.size() + 1);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string name = TKorzina::Field(lines[i], 0);
+        EXPECT_EQ(lines[i], name + std::string(10, ' ') + TKorzina::Field(lines[i], 1) + std::string(10, ' ') +
+                                TKorzina::Field(lines[i], 2) + std::string(10, ' ') + TKorzina::Field(lines[i], 3));
+        const std::string source = i == 1 ? sources.begin()->second : sources.at(name);
+        EXPECT_EQ(TempDir::Read(NativePath(Korzina->ClientFolder() + Cp1251ToUtf8(name))), source) << name;
+    }
+    EXPECT_TRUE(lines[1].starts_with("1_3_15x21.")) << lines[1];
+    Touch([] { Form4->Image5Click(); });
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+    const std::size_t others = sources.size() - 1;
+    EXPECT_EQ(TempDir::Read(NativePath(Korzina->OrderFolder + "\\ticket.txt")),
+              std::to_string(3 + 2 * others) + " " + std::to_string(37 + 10 * others) + ".5\r\n");
+}

@@ -38,7 +38,9 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));
-        EXPECT_TRUE(image.save(QString::fromStdString(path))) << path;
+        // By the last three letters, as the catalogue takes a photo: a name may have no proper extension.
+        const QString format = QString::fromStdString(name.substr(name.size() - 3)).toUpper();
+        EXPECT_TRUE(image.save(QString::fromStdString(path), format.toLatin1().constData())) << path;
         return path;
     }
 

@@ -21,6 +21,9 @@ using Codec = HeifWriter::Codec;
 
 namespace {
 
+// What a box shows inside Rect, as it is painted.
+QImage Painted(const TImage& box, QRect rect) { return box.Widget()->grab().toImage().copy(rect); }
+
 class PhonePhotos : public Visit {
 protected:
     void SetUp() override
@@ -65,12 +68,6 @@ protected:
                 return Form1->Grid.Cells[k].get();
         ADD_FAILURE() << name << " is shown in no cell";
         return nullptr;
-    }
-
-    // What a box shows inside Rect, as it is painted.
-    static QImage Painted(const TImage& box, QRect rect)
-    {
-        return box.Widget()->grab().toImage().copy(rect);
     }
 
     // The rectangle a Proportional, Centered cell draws a picture of that size in.
@@ -142,6 +139,53 @@ TEST_P(Upright, StandsUprightInTheBrowserAndTheEditor)
     EXPECT_EQ(QSize(Form2->Panel1.Width(), Form2->Panel1.Height()), c.Panel);
     EXPECT_EQ(QPoint(Form2->Image1.Left(), Form2->Image1.Top()), c.PhotoAt);
     EXPECT_EQ(TestPictures::Corners(Painted(Form2->Image1, QRect(QPoint(0, 0), c.Upright))), "RGBY");
+}
+
+// --- the skin ---------------------------------------------------------------------------------
+
+// A shop may draw its buttons and panels as HEIF pictures: they stand upright at their own size.
+class HeifSkin : public Visit {};
+
+TEST_F(HeifSkin, PicturesStandUprightWhenTurnedOrMirrored)
+{
+    Folder.Set("Image", "Right", {"right.heic"});
+    Folder.Dir.Write("Images/right.heic", HeifFiles::Photo(TestPictures::Quadrants(104, 88), Codec::Hevc, 6));
+    Folder.Set("Image", "TabSumm", {"summ.avif"});
+    Folder.Dir.Write("Images/summ.avif", HeifFiles::Photo(TestPictures::Quadrants(272, 104), Codec::Av1, 2));
+    CreateKiosk();
+
+    struct Box {
+        const TImage& Image;
+        QSize Upright;
+    };
+    for (const Box& box : {Box{Form1->Image1, {104, 88}}, Box{Form1->Image4, {272, 104}}}) {
+        EXPECT_EQ(QSize(box.Image.Picture().Width(), box.Image.Picture().Height()), box.Upright);
+        EXPECT_EQ(TestPictures::Corners(Painted(box.Image, QRect(QPoint(0, 0), box.Upright))), "RGBY");
+    }
+}
+
+// --- a phone's card ------------------------------------------------------------------------------
+
+// Only HEIC files, and only their ending listed: the page shows every one of them.
+TEST_F(PhonePhotos, CardOfOnlyHeicFilesFillsThePage)
+{
+    Folder.Set("Disk", "Ext", {"eic"});
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int k = 1; k <= 3; ++k)
+        files.push_back({"DCIM/100APPLE/IMG_000" + std::to_string(k) + ".HEIC",
+                         HeifFiles::Photo(TestPictures::Quadrants(320, 240), Codec::Hevc, k == 2 ? 6 : 1)});
+    MakeCard(files);
+    UpToBrowserWithCard();
+    Form1->Timer1.Tick();
+
+    for (std::size_t k = 0; k < 3; ++k) {
+        const TImage& cell = *Form1->Grid.Cells[k];
+        EXPECT_EQ(Form1->Grid.Captions[k]->Caption(), "IMG_000" + std::to_string(k + 1) + ".HEIC");
+        ASSERT_TRUE(cell.Visible() && cell.Tag == 1) << k;
+        EXPECT_EQ(TestPictures::Corners(Painted(cell, InCell(cell, {320, 240}))), "RGBY") << k;
+    }
+    EXPECT_FALSE(Form1->Grid.Cells[3]->Visible());
+    EXPECT_EQ(Form1->Label6.Caption() + " of " + Form1->Label7.Caption(), "1 of 1");
 }
 
 // --- depth and damage -------------------------------------------------------------------------
@@ -220,6 +264,8 @@ TEST_P(OrderCopy, OrderFolderGetsTheFileOrderTxtNames)
     const std::string line = Korzina->BasketLines[1];
     EXPECT_EQ(TKorzina::Field(line, 0), c.Item) << line;
     EXPECT_EQ(TKorzina::Field(line, 1), "2");
+    const std::string orderTxt = TempDir::Read(NativePath(Korzina->OrderFolder + "\\Order.txt"));
+    EXPECT_NE(orderTxt.find("\r\n" + line + "\r\n"), std::string::npos) << orderTxt;
     const std::string copy = TempDir::Read(NativePath(Korzina->OrderFolder + "\\" + c.Item));
     if (c.Original) {
         EXPECT_EQ(copy, original);
@@ -232,6 +278,14 @@ TEST_P(OrderCopy, OrderFolderGetsTheFileOrderTxtNames)
     for (const auto& entry : std::filesystem::directory_iterator(NativePath(Korzina->OrderFolder)))
         files += entry.path().filename() != "Order.txt" ? 1 : 0;
     EXPECT_EQ(files, 1u);
+
+    // The review shows the copy in the order folder, whichever form it took, upright.
+    Application->Dispatch([] { Orvanta->ShowScreen("Zakaz"); });
+    ASSERT_TRUE(OnTop(Form4));
+    const TImage& reviewed = *Form4->Grid.Cells[0];
+    ASSERT_TRUE(reviewed.Visible());
+    EXPECT_EQ(reviewed.Tag, 2);
+    EXPECT_EQ(TestPictures::Corners(Painted(reviewed, InCell(reviewed, {300, 400}))), "RGBY");
 }
 
 // A JPEG photo keeps its own bytes with the setting on: only HEIF photos are converted.

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartupError{"EmptyPictureExtension", [](KioskFolder& f) { f.Remove("Image", "Right"); },
                                    "Unknown picture file extension (.)"},
                       StartupError{"MissingPicture", [](KioskFolder& f) { f.DropPicture("TabOrder.bmp"); },
-                                   "\\Images\\TabOrder.bmp\""},
+                                   "/Images/TabOrder.bmp\""},
                       StartupError{"EmptyConfiguration", [](KioskFolder& f) { f.Settings.clear(); },
                                    "'' is not a valid integer value"},
                       StartupError{"NoConfiguration", [](KioskFolder&) {}, "Config.ini\". ", true},
@@ -182,6 +182,53 @@ TEST_F(KioskProgram, RunsFromItsFolderAndEndsOnTheExitKey)
     EXPECT_EQ(kiosk.Wait(60s), 0) << TempDir::Read(Folder / "stderr.txt");
     EXPECT_EQ(TempDir::Read(Folder / "stderr.txt").find("kiosk: "), std::string::npos)
         << TempDir::Read(Folder / "stderr.txt");
+}
+
+// A screen setting the kiosk cannot read is shown to the operator; once confirmed the kiosk
+// runs on with the automatic fit and still ends on the exit key.
+TEST_F(KioskProgram, UnreadableScreenSettingIsShownAndTheKioskRunsOn)
+{
+    Folder.Set("Screen", "Scale", {"big"});
+    Folder.Set("Start", "Timer", {"500"});
+    Folder.Dir.Write("card/DCIM/a.jpg", "photo");
+    Folder.Dir.Write("card/exit.key", "");
+    const std::string exe = Install();
+    Process kiosk({exe}, Folder.Path(), Screen, Folder / "stderr.txt");
+    ASSERT_GT(kiosk.Pid, 0);
+    ConfirmMessageBox(kiosk.Pid);
+    EXPECT_EQ(kiosk.Wait(60s), 0);
+    const std::string err = TempDir::Read(Folder / "stderr.txt");
+    EXPECT_NE(err.find("[Screen][Scale]: 'big'"), std::string::npos) << err;
+}
+
+// What a kiosk of this host left half-written when it was killed goes at the next start; a
+// kiosk of another host on the same shared order root keeps its files, and so do the orders.
+TEST_F(KioskProgram, StartRemovesOnlyThisHostsLeftoverTemporaries)
+{
+    Folder.Set("Start", "Timer", {"500"});
+    Folder.Dir.Write("card/exit.key", "");
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const auto temporary = [&](const std::string& target, const std::string& kiosk) {
+        return target + "~" + kiosk + "~" + std::to_string(ended) + ".tmp";
+    };
+    const std::string own = Folder.Dir.Write(temporary("Orders/7/2_1_10x15.jpg", host), "half");
+    const std::string ownOrder = Folder.Dir.Write(temporary("Orders/7/Order.txt", host), "half");
+    const std::string other = Folder.Dir.Write(temporary("Orders/7/3_1_10x15.jpg", "other-kiosk"), "half");
+    const std::string order = Folder.Dir.Write("Orders/7/Order.txt", "8\r\n");
+    const std::string photo = Folder.Dir.Write("Orders/7/1_1_10x15.jpg", "photo");
+    Process kiosk({Install()}, Folder.Path(), Screen, Folder / "stderr.txt");
+    ASSERT_GT(kiosk.Pid, 0);
+    EXPECT_EQ(kiosk.Wait(60s), 0) << TempDir::Read(Folder / "stderr.txt");
+    EXPECT_FALSE(std::filesystem::exists(own));
+    EXPECT_FALSE(std::filesystem::exists(ownOrder));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(TempDir::Read(order), "8\r\n");
+    EXPECT_EQ(TempDir::Read(photo), "photo");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/Parametry.h"
 #include "platform/Convert.h"
 #include "platform/Text.h"
+#include "platform/qt/HeifImagePlugin.h"
 #include "support/Command.h"
 #include "support/TempDir.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,6 +37,7 @@ class DemoKiosk : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        RegisterHeifImages();
         Dir = std::make_unique<TempDir>();
         Kiosk = *Dir / "kiosk";
         Card = *Dir / "card";
@@ -372,7 +375,7 @@ TEST_F(DemoKiosk, SampleCardFillsMoreThanOnePageWithPhotosOfEveryKind)
         fs::path inCard = fs::relative(photo, Card);
         depth = std::max(depth, static_cast<int>(std::distance(inCard.begin(), inCard.end())));
     }
-    EXPECT_EQ(formats, (std::set<std::string>{"bmp", "jpeg", "png", "tiff"}));
+    EXPECT_EQ(formats, (std::set<std::string>{"avif", "bmp", "heic", "jpeg", "png", "tiff"}));
     EXPECT_GE(portrait, 3);
     EXPECT_GE(landscape, 10);
     EXPECT_GE(depth, 3) << "photos in nested folders";
@@ -382,11 +385,47 @@ TEST_F(DemoKiosk, SampleCardFillsMoreThanOnePageWithPhotosOfEveryKind)
     EXPECT_GE(files, static_cast<int>(photos.size()) + 3) << "files the catalogue passes over";
 }
 
-TEST_F(DemoKiosk, SampleCardHoldsAPortraitStoredOnItsSide)
+// The size a HEIF file's pixels are stored at, before its own turn and mirror; invalid for
+// any other file.
+QSize HeifStoredSize(const fs::path& photo)
 {
-    int rotated = 0;
+    QSize stored;
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    if (heif_context_read_from_file(context, photo.c_str(), nullptr).code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        // The size boxes may already give the turned size: decode the pixels as stored.
+        heif_decoding_options* options = heif_decoding_options_alloc();
+        options->ignore_transformations = 1;
+        heif_image* image = nullptr;
+        if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options).code ==
+            heif_error_Ok) {
+            stored = QSize(heif_image_get_width(image, heif_channel_interleaved),
+                           heif_image_get_height(image, heif_channel_interleaved));
+            heif_image_release(image);
+        }
+        heif_decoding_options_free(options);
+        heif_image_handle_release(handle);
+    }
+    heif_context_free(context);
+    return stored;
+}
+
+TEST_F(DemoKiosk, SampleCardHoldsAPortraitStoredOnItsSideAsJpegAndAsHeic)
+{
+    int rotated = 0, rotatedHeif = 0;
     for (const fs::path& photo : CataloguedPhotos()) {
         QImageReader reader(QString::fromStdString(photo.string()));
+        if (const QSize stored = HeifStoredSize(photo); stored.isValid()) {
+            // The reader turns HEIF pictures itself: its size is the upright one.
+            if (stored.width() > stored.height() && reader.size().height() > reader.size().width()) {
+                ++rotatedHeif;
+                reader.setAutoTransform(true);
+                const QImage upright = reader.read();
+                EXPECT_GT(upright.height(), upright.width()) << photo;
+            }
+            continue;
+        }
         if (reader.transformation() == QImageIOHandler::TransformationRotate90) {
             ++rotated;
             QSize stored = reader.size();
@@ -397,6 +436,7 @@ TEST_F(DemoKiosk, SampleCardHoldsAPortraitStoredOnItsSide)
         }
     }
     EXPECT_EQ(rotated, 1);
+    EXPECT_EQ(rotatedHeif, 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// A 1024 x 768 Xvfb screen: real clicks through xdotool and screenshots through ImageMagick.
+// An Xvfb screen (1024 x 768 unless asked otherwise): real clicks through xdotool and
+// screenshots through ImageMagick.
 #include "Process.h"
 
 #include <QColor>
@@ -11,12 +12,13 @@
 class VirtualScreen {
 public:
     // Starts the server on a free display; Display() is empty when it did not come up.
-    explicit VirtualScreen(const std::string& log)
+    explicit VirtualScreen(const std::string& log, int width = 1024, int height = 768)
     {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        server_.Start({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "",
+        server_.Start({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"}, "",
                       {}, log, fds[1]);
         ::close(fds[1]);
         char number[16] = {};

@@ -2,7 +2,8 @@
 // The real kiosk for a customer visit: the executable from a kiosk folder laid out as the
 // demo's, a virtual screen, a real exFAT card for its drive root, clicks at the screen
 // positions of the design, and screenshots that find the skin's pictures where the design
-// puts them.
+// puts them. On a screen of another size the design positions are scaled and centred as the
+// kiosk fits itself to the screen.
 #include "support/CardImage.h"
 #include "PhotoRules.h"
 #include "Process.h"
@@ -11,7 +12,9 @@
 #include "support/TempDir.h"
 
 #include <QPoint>
+#include <QSize>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <algorithm>
 #include <filesystem>
@@ -99,9 +102,15 @@ protected:
         ASSERT_EQ(CardImage::Shell("bash '" DEMO_SOURCE_DIR "/layout.sh' '" + kiosk_ + "' --build '" BUILD_DIR
                                    "' --card '" + root_ + "/' --printer '" + PrinterPort() + "'"),
                   0);
+        if (std::string extra = ConfigLines(); !extra.empty())
+            std::ofstream(kiosk_ + "/Config.ini", std::ios::app | std::ios::binary) << extra;
         ReadSkin();
         MakePhotoCard();
-        screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb.log");
+        const QSize size = ScreenSize();
+        scale_ = Factor(size);
+        stage_ = QPoint((size.width() - int(std::lround(1024 * scale_))) / 2,
+                        (size.height() - int(std::lround(768 * scale_))) / 2);
+        screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb.log", size.width(), size.height());
         ASSERT_FALSE(screen_->Display().empty()) << "Xvfb did not start";
         std::vector<std::string> env = {screen_->Env(), "LC_ALL=C.UTF-8"};
         for (const std::string& e : KioskEnv())
@@ -113,13 +122,27 @@ protected:
     virtual std::string PrinterPort() const { return kiosk_ + "/printer/port"; }
     // Environment the kiosk gets besides its display and locale.
     virtual std::vector<std::string> KioskEnv() const { return {}; }
+    // The virtual screen's size.
+    virtual QSize ScreenSize() const { return {1024, 768}; }
+    // Screen pixels per design pixel: the largest that fits unless Config.ini says otherwise.
+    virtual double Factor(QSize screen) const { return std::min(screen.width() / 1024.0, screen.height() / 768.0); }
+    // Writes files of the test's own onto the card, before the sample photos.
+    virtual void AddToCard(const std::string&) {}
+    // Lines added at the end of the kiosk's Config.ini (1251, CR LF).
+    virtual std::string ConfigLines() const { return {}; }
+
+    // The screen pixel where the kiosk draws a design position.
+    QPoint OnScreen(double x, double y) const
+    {
+        return stage_ + QPoint(int(std::lround(x * scale_)), int(std::lround(y * scale_)));
+    }
 
     // The start page, neither the black of an empty screen nor the white of a form. A card
     // that is in before the start screen is current is not offered to a customer.
     ::testing::AssertionResult StartPage(const std::string& name, const std::vector<Placed>& absent)
     {
-        return Screen(name, {}, absent, 30s, [](const QImage& shot) {
-            QColor corner = shot.pixelColor(4, 4);
+        return Screen(name, {}, absent, 30s, [this](const QImage& shot) {
+            QColor corner = shot.pixelColor(OnScreen(4, 4));
             int sum = corner.red() + corner.green() + corner.blue();
             return sum > 60 && sum < 700;
         });
@@ -161,6 +184,7 @@ protected:
         fs::create_directories(staging);
         ASSERT_TRUE(card_.Make(dir_ / "card.img", 96LL << 20));
         ASSERT_TRUE(card_.Mount(staging));
+        AddToCard(staging);
         ASSERT_EQ(CardImage::Shell("'" BUILD_DIR "/demo/kiosk_samplecard' '" + staging + "'"), 0);
         // The driver lists what it has just written in its own order: list a fresh mount.
         ASSERT_TRUE(card_.Unmount(staging));
@@ -202,7 +226,7 @@ protected:
     bool Shows(const QImage& shot, const Placed& at) const
     {
         const SkinEntry& entry = skin_.at(at.Key);
-        QPoint p(at.X + int(entry.Probe.x() * at.Scale), at.Y + int(entry.Probe.y() * at.Scale));
+        QPoint p = OnScreen(at.X + int(entry.Probe.x() * at.Scale), at.Y + int(entry.Probe.y() * at.Scale));
         if (shot.isNull() || !shot.rect().contains(p))
             return false;
         QColor seen = shot.pixelColor(p);
@@ -242,7 +266,8 @@ protected:
 
     void Click(int x, int y)
     {
-        ASSERT_TRUE(screen_->Click(x, y));
+        const QPoint p = OnScreen(x, y);
+        ASSERT_TRUE(screen_->Click(p.x(), p.y()));
         std::this_thread::sleep_for(300ms);
     }
     // A key of the client number keypad at (368, 280): 88 x 86 cells, rows from the bottom.
@@ -311,6 +336,8 @@ protected:
     std::map<std::string, SkinEntry> skin_;
     CardImage card_;
     std::unique_ptr<VirtualScreen> screen_;
+    double scale_ = 1.0;
+    QPoint stage_;
     Process kioskProcess_;
 };
 

@@ -42,23 +42,30 @@ protected:
     }
     std::string PrinterPort() const override { return ""; }
     std::vector<std::string> KioskEnv() const override { return {"CUPS_SERVER=" KIOSK_CUPS_SOCKET}; }
+
+    // Two copies of the first photo into the basket, then the order review.
+    void ToTheReview()
+    {
+        ASSERT_NO_FATAL_FAILURE(CardInAndClientNumber());
+        Cell(0);
+        ASSERT_TRUE(Screen("04-editor", With(EditorScreen(), Checked(0)), {Confirm()}));
+        EditorDigit('2');
+        ASSERT_TRUE(Screen("05-editor-two-copies", With(EditorScreen(), {Confirm()})));
+        Click(740, 692);
+        ASSERT_TRUE(Screen("06-photos-basket", With(BrowserScreen(), {BasketButton()})));
+        Click(120, BrowserPanelTop + 32 + 44);
+        ASSERT_TRUE(Screen("07-review", ReviewScreen()));
+    }
+    void Finish() { Click(308, ReviewPanelTop + 48 + 40); }
 };
 
 TEST_F(CustomerVisitPrint, FinishingPrintsTheTicketOnTheFirstQueue)
 {
-    ASSERT_NO_FATAL_FAILURE(CardInAndClientNumber());
-    Cell(0);
-    ASSERT_TRUE(Screen("04-editor", With(EditorScreen(), Checked(0)), {Confirm()}));
-    EditorDigit('2');
-    ASSERT_TRUE(Screen("05-editor-two-copies", With(EditorScreen(), {Confirm()})));
-    Click(740, 692);
-    ASSERT_TRUE(Screen("06-photos-basket", With(BrowserScreen(), {BasketButton()})));
-    Click(120, BrowserPanelTop + 32 + 44);
-    ASSERT_TRUE(Screen("07-review", ReviewScreen()));
+    ASSERT_NO_FATAL_FAILURE(ToTheReview());
 
     LoopbackPrinter printer(KIOSK_PRINTER_PORT);
     ASSERT_TRUE(printer.Ready()) << "port " << KIOSK_PRINTER_PORT << " is taken";
-    Click(308, ReviewPanelTop + 48 + 40);
+    Finish();
     ASSERT_TRUE(Screen("08-end", EndScreen(), ReviewScreen()));
     EXPECT_FALSE(fs::exists(kiosk_ + "/printer/port"));
 
@@ -75,6 +82,27 @@ TEST_F(CustomerVisitPrint, FinishingPrintsTheTicketOnTheFirstQueue)
             return;
     }
     FAIL() << "no job holds the ticket's lines in order; the last job read:\n" << last;
+}
+
+// The first queue refuses jobs: finishing shows the printer's error and the customer stays on
+// the review instead of being sent on as if the ticket had printed.
+TEST_F(CustomerVisitPrint, RefusedTicketKeepsTheCustomerOnTheReview)
+{
+    ASSERT_NO_FATAL_FAILURE(ToTheReview());
+    const std::string queue = "CUPS_SERVER=" KIOSK_CUPS_SOCKET " ";
+    ASSERT_EQ(CardImage::Shell(queue + "cupsreject KioskPDF"), 0);
+    struct Accept {
+        std::string Command;
+        ~Accept() { CardImage::Shell(Command); }
+    } accept{queue + "cupsaccept KioskPDF"};
+    Finish();
+    const std::string line = "kiosk: The printer \"KioskPDF\" did not take the ticket: ";
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (TempDir::Read(dir_ / "kiosk.log").find(line) == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(150ms);
+    EXPECT_NE(TempDir::Read(dir_ / "kiosk.log").find(line), std::string::npos) << TempDir::Read(dir_ / "kiosk.log");
+    EXPECT_TRUE(Screen("08-refused", ReviewScreen(), EndScreen()));
+    EXPECT_TRUE(fs::exists(Order() + "/ticket.txt"));
 }
 
 } // namespace

@@ -164,6 +164,26 @@ TEST_F(HeifPictures, LargePhotoDecodesAtTheCellSize)
     EXPECT_EQ(TestPictures::Corners(cell), "RGBY");
 }
 
+// A file may hold more images than the photo (a burst, a depth map): the one marked primary
+// is the photo, wherever it is stored.
+TEST_F(HeifPictures, PrimaryImageIsShownNotTheFirstStored)
+{
+    HeifWriter::Picture heif;
+    heif.Other = Solid({64, 48}, Qt::green);
+    heif.Stored = Solid({96, 64}, Qt::red);
+    const std::string file = Write("burst.heic", HeifWriter::Encode(heif).toStdString());
+
+    const QImage cell = ThumbnailDecoder::Decode(Q(file), {48, 48});
+    ASSERT_EQ(cell.size(), QSize(48, 32));
+    EXPECT_EQ(TestPictures::Colour(cell.pixel(24, 16)), 'R');
+    TPicture picture;
+    picture.LoadFromFile(file);
+    EXPECT_EQ(picture.Width(), 96);
+    const QImage whole = QImageReader(Q(file)).read();
+    ASSERT_EQ(whole.size(), QSize(96, 64));
+    EXPECT_EQ(TestPictures::Colour(whole.pixel(48, 32)), 'R');
+}
+
 // --- the embedded thumbnail ---------------------------------------------------------------------
 
 struct ThumbnailCase {
@@ -201,6 +221,11 @@ TEST_P(EmbeddedThumbnail, StandsInOnlyWhereItShowsThePhotoAtTheCellSize)
 
 // --- damaged and hostile files ------------------------------------------------------------------
 
+class StreamLargerThanDeclared : public HeifPictures, public testing::WithParamInterface<Codec> {};
+
+INSTANTIATE_TEST_SUITE_P(Codecs, StreamLargerThanDeclared, testing::Values(Codec::Hevc, Codec::Av1),
+                         [](const testing::TestParamInfo<Codec>& p) { return ExtensionOf(p.param); });
+
 std::string SmallPhoto() { return HeifFiles::Photo(TestPictures::Quadrants(64, 48), Codec::Hevc); }
 
 struct BrokenCase {
@@ -237,6 +262,22 @@ TEST_P(BrokenFile, GivesNoPicture)
     const std::string file = Write("broken.heic", GetParam().Bytes());
     EXPECT_TRUE(ThumbnailDecoder::Decode(Q(file), {180, 120}).isNull());
     EXPECT_TRUE(QImageReader(Q(file), "heic").read().isNull());
+}
+
+// The boxes declare a small picture, the stream inside is large: the decoder would allocate by
+// the stream, so the stream's size is what the allocation limit is held against.
+TEST_P(StreamLargerThanDeclared, IsRefusedOverTheLimitAndDecodesUnderIt)
+{
+    const std::string file =
+        Write("small." + ExtensionOf(GetParam()),
+              HeifFiles::ClaimingSize(HeifFiles::Photo(TestPictures::Quadrants(1280, 960), GetParam()), 64, 48));
+    {
+        // 64 x 48 would need a few kilobytes, 1280 x 960 about 5.5 MB.
+        AllocationLimit limit(3);
+        EXPECT_TRUE(ThumbnailDecoder::Decode(Q(file), {180, 120}).isNull());
+        EXPECT_TRUE(QImageReader(Q(file)).read().isNull());
+    }
+    EXPECT_FALSE(ThumbnailDecoder::Decode(Q(file), {180, 120}).isNull());
 }
 
 TEST_F(HeifPictures, PhotoOverTheAllocationLimitIsRefusedAndDecodesUnderIt)

@@ -56,6 +56,45 @@ TEST_F(PollTest, EmptyFolderIsNoMediumAndOneWithoutPhotosIsAnEmptyCatalogue)
     EXPECT_EQ(disk.FileName(0), "");
 }
 
+// A medium that gives no photo shows the customer an empty page: the operator's journal
+// says why, and says nothing when there is no file or when a photo is found.
+struct JournalCase {
+    const char* Label;
+    std::vector<std::pair<std::string, long long>> Files;
+    std::string Line; // "" for no line
+};
+
+void PrintTo(const JournalCase& c, std::ostream* os) { *os << c.Label; }
+
+class EmptyCatalogueJournal : public PollTest, public ::testing::WithParamInterface<JournalCase> {};
+
+TEST_P(EmptyCatalogueJournal, TellsWhyTheMediumGaveNoPhoto)
+{
+    const std::string root = Folder("phone");
+    Folder("phone/DCIM");
+    for (const auto& [name, size] : GetParam().Files)
+        MakeFile(root + name, size);
+    TDisk& disk = NewDisk({root}, {"jpg", "peg"});
+    testing::internal::CaptureStderr();
+    disk.Poll();
+    disk.Poll();
+    const std::string journal = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(disk.IsMounted());
+    const std::string want = GetParam().Line.empty() ? "" : "kiosk: The medium at " + root + GetParam().Line + "\n";
+    EXPECT_EQ(journal, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, EmptyCatalogueJournal, ::testing::Values(
+    JournalCase{"PhonePhotosNotListed", {{"DCIM/IMG_0001.HEIC", 2000000}, {"DCIM/IMG_0002.HEIC", 2000000}},
+                " holds 2 files but no photo: none ends in [Disk] Ext (jpg, peg) and is larger than "
+                "[Disk] FileMinSize (300000 bytes)"},
+    JournalCase{"PhotosTooSmall", {{"DCIM/thumb.jpg", 1000}},
+                " holds 1 file but no photo: none ends in [Disk] Ext (jpg, peg) and is larger than "
+                "[Disk] FileMinSize (300000 bytes)"},
+    JournalCase{"OnePhotoAmongOthers", {{"DCIM/IMG_0001.HEIC", 2000000}, {"DCIM/IMG_0003.JPG", 400000}}, ""},
+    JournalCase{"OnlyAnEmptyFolder", {}, ""}),
+    [](const auto& row) { return std::string(row.param.Label); });
+
 TEST_F(PollTest, MissingDriveRootIsNoMedium)
 {
     TDisk& disk = NewDisk({dir_ / "nowhere/", dir_.Write("plain-file", "x") + "/"});

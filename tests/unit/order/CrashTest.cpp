@@ -2,13 +2,17 @@
 
 #include "platform/Convert.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <set>
 #include <random>
+#include <sys/ptrace.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +92,162 @@ TEST_F(CrashTest, KilledMidWorkNeverLeavesATornOrderFile)
     Basket.AddItem("a.jpg", 1, "10x15", 8);
     ExpectWholeOrderFile(OrderBytes());
 }
+
+// The photos of a visit: each extension its own bytes, so a copy shows which photo it holds.
+const std::map<std::string, std::string>& VisitPhotos()
+{
+    static const std::map<std::string, std::string> photos = [] {
+        std::map<std::string, std::string> made;
+        for (const char* extension : {".jpg", ".png", ".bmp"}) {
+            std::string bytes;
+            for (int i = 0; bytes.size() < 20000; ++i)
+                bytes += std::string(extension) + std::to_string(i);
+            made[extension] = bytes;
+        }
+        return made;
+    }();
+    return photos;
+}
+
+// One visit as the screens drive the basket: three photos in (each copy written whole before
+// its line, as the editor does), a change of format, a change of count, a removal.
+void Visit(TKorzina& basket)
+{
+    for (const auto& [extension, bytes] : VisitPhotos())
+        basket.AddItem("/card/IMG" + extension, 2, "10x15", 8,
+                       [&bytes](const std::string& copy) { WriteFileAtomic(copy, bytes); });
+    basket.ItemPath(1);
+    basket.ChangeItem(1, "15x21", 25);
+    basket.ItemPath(2);
+    basket.ChangeItem(3, "10x15", 8);
+    basket.ItemPath(3);
+    basket.RemoveItem();
+}
+
+enum class StepEnd { Killed, VisitDone, NoTracing };
+
+// Runs Visit in a child that is killed as it enters its system call number Step (from 1),
+// that is with every earlier call done and that one not begun.
+StepEnd KilledAtStep(TKorzina basket, int step)
+{
+    constexpr int CannotBeTraced = 3;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(CannotBeTraced);
+        ::raise(SIGSTOP);
+        try {
+            Visit(basket);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == CannotBeTraced)
+        return StepEnd::NoTracing;
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int entered = 0;
+    bool entering = true;
+    int signal = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, child, nullptr, signal);
+        signal = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the visit failed by itself";
+            return StepEnd::VisitDone;
+        }
+        if (!WIFSTOPPED(status))
+            return StepEnd::VisitDone;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        if (entering && ++entered == step) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return StepEnd::Killed;
+        }
+        entering = !entering;
+    }
+}
+
+struct FolderState {
+    std::size_t Unnamed = 0;     // photos no line names
+    std::size_t Temporaries = 0; // files written but not yet renamed into place
+};
+
+// Every line of the order names a whole photo equal to the one it was added from, and the
+// total is the sum of the lines; counts what else lies in the folder.
+FolderState ExpectOrderAgreesWithFolder(const std::string& orderFolder)
+{
+    FolderState state;
+    const std::vector<std::string> lines = LoadTextLines(orderFolder + "\\Order.txt");
+    EXPECT_FALSE(lines.empty());
+    std::set<std::string> named{"Order.txt"};
+    long long sum = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string name = TKorzina::Field(lines[i], 0);
+        const std::string photo = NativePath(orderFolder + "\\" + name);
+        EXPECT_TRUE(std::filesystem::is_regular_file(photo)) << "line " << i << " names a missing photo: " << name;
+        EXPECT_EQ(TempDir::Read(photo), VisitPhotos().at(ExtractFileExt(name))) << name << " is not its photo whole";
+        named.insert(NativePath(name));
+        sum += StrToInt(TKorzina::Field(lines[i], 3));
+    }
+    EXPECT_EQ(lines.empty() ? -1 : StrToInt(lines[0]), sum);
+    const std::string folder = NativePath(orderFolder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        if (name.ends_with(".tmp"))
+            ++state.Temporaries;
+        else if (!named.count(name))
+            ++state.Unnamed;
+    }
+    return state;
+}
+
+class KillAtEveryStepTest : public BasketFixture, public ::testing::WithParamInterface<bool> {};
+
+// The visit is killed at each of its system calls in turn, until it runs to its end. After
+// every kill the order folder agrees with Order.txt: at most the one photo being added,
+// renamed or removed is named by no line, and the next start leaves no temporary behind.
+TEST_P(KillAtEveryStepTest, LeavesOrderFileAndFolderAgreeing)
+{
+    Basket.SetOption("flDir", GetParam() ? "Dir" : "");
+    std::size_t killedWithTemporaries = 0;
+    std::size_t killedWithUnnamed = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at system call " + std::to_string(step));
+        Open(step);
+        const StepEnd end = KilledAtStep(Basket, step);
+        if (end == StepEnd::NoTracing)
+            GTEST_SKIP() << "this system lets no process trace its child";
+        const bool killed = end == StepEnd::Killed;
+        FolderState state = ExpectOrderAgreesWithFolder(Basket.OrderFolder);
+        EXPECT_LE(state.Unnamed, killed ? 1u : 0u);
+        killedWithTemporaries += state.Temporaries > 0;
+        killedWithUnnamed += state.Unnamed > 0;
+        Basket.SweepTemporaries(Root);
+        EXPECT_EQ(ExpectOrderAgreesWithFolder(Basket.OrderFolder).Temporaries, 0u) << "left after the start-up sweep";
+        if (HasFailure() || !killed) {
+            EXPECT_FALSE(killed);
+            EXPECT_EQ(OrderBytes(), "49\r\n" + ItemLine(GetParam() ? "15x21\\1_1_15x21.bmp" : "1_1_15x21.bmp", "1", "15x21", "25") +
+                                        "\r\n" + ItemLine(GetParam() ? "10x15\\2_3_10x15.jpg" : "2_3_10x15.jpg", "3", "10x15", "24") +
+                                        "\r\n");
+            break;
+        }
+    }
+    // The kills did land inside the saves, not only between them.
+    EXPECT_GT(killedWithTemporaries, 0u);
+    EXPECT_GT(killedWithUnnamed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KillAtEveryStepTest, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "FormatFolders" : "OneFolder"; });
 
 // A small tmpfs as the order root, filled up: every save fails and loses nothing.
 class FullDiskTest : public BasketFixture {
@@ -172,6 +332,26 @@ TEST_F(FullDiskTest, FailedRemovalKeepsPhoto)
     Basket.ItemPath(1);
     EXPECT_THROW(Basket.RemoveItem(), EFCreateError);
     ExpectNothingLost();
+}
+
+// The folder made for a new number is taken back when its Order.txt cannot be written:
+// once there is room again, the customer's own number is not taken.
+TEST_F(FullDiskTest, NewClientFolderWithoutItsOrderFileIsTakenBack)
+{
+    const std::string previous = Basket.OrderFolder;
+    Fill();
+    try {
+        Basket.CreateClientFolder(4);
+        FAIL() << "the new order file was written";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find(NativePath(Root + "\\4\\Order.txt")), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(Exists(Root + "\\4"));
+    EXPECT_EQ(Basket.ClientNumber, 0);
+    EXPECT_EQ(Basket.OrderFolder, previous);
+    std::filesystem::remove(mount_ + "/filler");
+    EXPECT_EQ(Basket.CreateClientFolder(4), 4);
+    EXPECT_EQ(OrderBytes(), "0\r\n");
 }
 
 TEST_F(FullDiskTest, BasketGoesOnOnceThereIsRoomAgain)

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,12 +119,99 @@ TEST_F(KorzinaTest, TakenNumberReturnsZeroAndLeavesFolderAlone)
     std::filesystem::create_directories(NativePath(Root + "\\9"));
     WriteFile(NativePath(Root + "\\9\\Order.txt"), "12\r\nhand made\r\n");
 
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(Basket.CreateClientFolder(9), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // a taken number is no fault
     EXPECT_EQ(Basket.ClientNumber, 0);
     EXPECT_EQ(Basket.ClientNumberText(), "0");
     EXPECT_EQ(Basket.OrderFolder, previous);
     EXPECT_EQ(TempDir::Read(NativePath(Root + "\\9\\Order.txt")), "12\r\nhand made\r\n");
 }
+
+struct RefusalCase {
+    std::string Name;
+    // Makes the order root under the test's folder and returns its kiosk path.
+    std::function<std::string(const TempDir&, std::vector<std::string>& mounts)> Root;
+    std::string Reason;
+    bool NeedsRoot = false;
+    bool AsAnotherUser = false;
+};
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.Name; }
+
+// Mounts a small tmpfs with the given options at dir/name.
+std::string MountTmpfs(const TempDir& dir, const std::string& name, unsigned long flags, const std::string& options,
+                       std::vector<std::string>& mounts)
+{
+    const std::string at = dir / name;
+    std::filesystem::create_directory(at);
+    if (::mount("tmpfs", at.c_str(), "tmpfs", flags, options.c_str()) == 0)
+        mounts.push_back(at);
+    return dir.Path() + "\\" + name;
+}
+
+class ClientFolderRefusalTest : public ::testing::TestWithParam<RefusalCase> {
+protected:
+    void TearDown() override
+    {
+        for (const std::string& at : mounts_)
+            ::umount2(at.c_str(), MNT_DETACH);
+    }
+    TempDir dir_;
+    std::vector<std::string> mounts_;
+};
+
+// The customer hears that the number is taken; the journal says why it was refused, with
+// the folder's native path and the system's reason, each time.
+TEST_P(ClientFolderRefusalTest, WritesTheRealReasonToTheJournal)
+{
+    if (GetParam().NeedsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    const std::string root = GetParam().Root(dir_, mounts_);
+    const std::string journal = dir_ / "stderr.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+        if (GetParam().AsAnotherUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        try {
+            TKorzina basket;
+            basket.SetRoot(root);
+            const bool refused = basket.CreateClientFolder(5) == 0 && basket.CreateClientFolder(5) == 0;
+            ::_exit(refused && basket.ClientNumber == 0 ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string line = "kiosk: Client number 5 refused: cannot create the folder \"" + NativePath(root + "\\5") +
+                             "\": " + GetParam().Reason + "\n";
+    EXPECT_EQ(TempDir::Read(journal), line + line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, ClientFolderRefusalTest, ::testing::Values(
+    RefusalCase{"Missing", [](const TempDir& dir, auto&) { return dir.Path() + "\\gone\\Orders"; },
+                "No such file or directory"},
+    RefusalCase{"AFile", [](const TempDir& dir, auto&) { dir.Write("Orders", "x"); return dir.Path() + "\\Orders"; },
+                "Not a directory"},
+    RefusalCase{"ReadOnly", [](const TempDir& dir, auto& mounts) { return MountTmpfs(dir, "ro", MS_RDONLY, "size=64k", mounts); },
+                "Read-only file system", true},
+    RefusalCase{"Full", [](const TempDir& dir, auto& mounts) { return MountTmpfs(dir, "full", 0, "size=64k,nr_inodes=1", mounts); },
+                "No space left on device", true},
+    RefusalCase{"NotTheKiosksOwn",
+                [](const TempDir& dir, auto&) {
+                    using std::filesystem::perms;
+                    std::filesystem::permissions(dir.Path(), perms::owner_all | perms::group_exec | perms::others_exec);
+                    std::filesystem::create_directory(dir / "Orders");
+                    std::filesystem::permissions(dir / "Orders", ::geteuid() == 0 ? perms::owner_all | perms::group_exec | perms::others_exec
+                                                                                   : perms::owner_read | perms::owner_exec);
+                    return dir.Path() + "\\Orders";
+                },
+                "Permission denied", false, true}),
+    [](const auto& row) { return row.param.Name; });
 
 TEST_F(KorzinaTest, NewOrderHoldsZero)
 {
@@ -477,31 +569,6 @@ TEST_F(KorzinaTest, ChangeOfAMissingPhotoStillChangesTheLine)
     Basket.ItemPath(1);
     Basket.ChangeItem(1, "10x15", 8);
     EXPECT_EQ(OrderBytes(), "8\r\n" + ItemLine("1_1_10x15.jpg", "1", "10x15", "8") + "\r\n");
-}
-
-TEST_F(KorzinaTest, WithdrawTakesBackOnlyTheLastAddedLine)
-{
-    Open();
-    Add("a.jpg", 1, "10x15", 7.2f);
-    const std::string before = OrderBytes();
-    Basket.AddItem("b.jpg", 2, "15x21", 25); // its photo copy failed
-    Basket.WithdrawLastItem();
-    EXPECT_EQ(OrderBytes(), before);
-    Basket.WithdrawLastItem(); // nothing more to take back
-    EXPECT_EQ(OrderBytes(), before);
-    // The withdrawn number is not given out again.
-    EXPECT_EQ(Basket.AddItem("c.jpg", 1, "10x15", 8), Basket.ClientFolder() + "3_1_10x15.jpg");
-}
-
-TEST_F(KorzinaTest, WithdrawAfterTheBasketChangedDoesNothing)
-{
-    Open();
-    Basket.AddItem("b.jpg", 2, "15x21", 25);
-    Basket.ItemPath(1);
-    Basket.ChangeItem(1, "15x21", 25);
-    const std::string changed = OrderBytes();
-    Basket.WithdrawLastItem();
-    EXPECT_EQ(OrderBytes(), changed);
 }
 
 // A kiosk installed under a folder with a blank: the review must still find every photo.

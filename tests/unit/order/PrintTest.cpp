@@ -2,6 +2,7 @@
 // names its scheduler).
 #include "TicketFixture.h"
 
+#include "platform/Errors.h"
 #include "platform/Printer.h"
 #include "support/PrintedJob.h"
 
@@ -67,5 +68,58 @@ TEST_F(PrintTest, TicketWithEveryPlaceholderIsPrintedLineByLine)
         at = found + line.size();
     }
 }
+
+struct RefusingQueueCase {
+    std::string Name;
+    std::string Stop;   // puts the queue out of service, as an operator does
+    std::string Resume; // and back
+    std::string Reason; // what the error tells the operator
+};
+void PrintTo(const RefusingQueueCase& c, std::ostream* out) { *out << c.Name; }
+
+class RefusingQueueTest : public PrintTest, public ::testing::WithParamInterface<RefusingQueueCase> {
+protected:
+    void TearDown() override
+    {
+        if (stopped_)
+            EXPECT_EQ(RunCommand(GetParam().Resume + " " + Queue, output_), 0) << output_;
+        PrintTest::TearDown();
+    }
+    void Stop()
+    {
+        ASSERT_EQ(RunCommand(GetParam().Stop + " " + Queue, output_), 0) << output_;
+        stopped_ = true;
+    }
+    std::string output_;
+    bool stopped_ = false;
+};
+
+// The spooler's refusal is the customer's printer error: the toolkit's own printing reported
+// such a ticket as printed. Nothing waits in the queue and the ticket file stays.
+TEST_P(RefusingQueueTest, RaisesThePrinterErrorAndLeavesNoJob)
+{
+    ASSERT_EQ(TPrinter::Printers().at(0), Queue) << "the first printer is not the test queue";
+    WorkedBasket();
+    Template({"Заказ #Order#", "Итого #Summ#"});
+    LoopbackPrinter printer(KIOSK_PRINTER_PORT);
+    ASSERT_TRUE(printer.Ready()) << "port " << KIOSK_PRINTER_PORT << " is taken";
+    Stop();
+    try {
+        Basket.FinishOrder();
+        FAIL() << "the ticket counted as printed";
+    } catch (const EPrinter& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("\"" + Queue + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().Reason), std::string::npos) << message;
+    }
+    EXPECT_EQ(Ticket(), (std::vector<std::string>{"Заказ 1234", "Итого 41"}));
+    EXPECT_EQ(CommandOutput("lpstat -o " + Queue), "");
+    EXPECT_EQ(printer.TakeJob(500), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, RefusingQueueTest, ::testing::Values(
+    RefusingQueueCase{"Rejecting", "cupsreject -r 'tray removed'", "cupsaccept", "not accepting jobs"},
+    RefusingQueueCase{"Stopped", "cupsdisable -r 'out of paper'", "cupsenable", "out of paper"}),
+    [](const auto& row) { return row.param.Name; });
 
 } // namespace

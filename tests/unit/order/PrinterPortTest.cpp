@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -106,6 +107,34 @@ TEST_F(PrinterPortTest, ReaderThatStallsIsGivenUp)
     const std::string journal = ::testing::internal::GetCapturedStderr();
     ::close(reader);
     EXPECT_NE(journal.find("did not take the ticket within 200 ms"), std::string::npos) << journal;
+}
+
+// A slow printer takes a page now and then, each well within the limit; the whole ticket
+// does not come through within it, and the kiosk is not held longer.
+TEST_F(PrinterPortTest, ReaderThatTricklesIsGivenUpAtTheLimit)
+{
+    const std::string fifo = dir_ / "lp0";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::atomic<bool> done = false;
+    std::size_t taken = 0;
+    std::thread printer([&] {
+        char page[4096];
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const ssize_t n = ::read(reader, page, sizeof page);
+            taken += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CopyFileToPort(ticket_, fifo, 300));
+    const std::string journal = ::testing::internal::GetCapturedStderr();
+    done = true;
+    printer.join();
+    ::close(reader);
+    EXPECT_GT(taken, 0u) << "the printer took nothing";
+    EXPECT_NE(journal.find("did not take the ticket within 300 ms"), std::string::npos) << journal;
 }
 
 TEST_F(PrinterPortTest, ExistingRegularFileIsLeftAlone)

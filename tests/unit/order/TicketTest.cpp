@@ -232,4 +232,59 @@ TEST_F(TicketTest, FailedPortCopyChangesNothingForTheCustomer)
     EXPECT_EQ(Ticket(), Lines{"3"});
 }
 
+struct DamagedTemplateCase {
+    std::string Name;
+    std::string Line;
+    std::string Filled;
+};
+void PrintTo(const DamagedTemplateCase& c, std::ostream* out) { *out << c.Name; }
+
+std::string Repeated(const std::string& text, std::size_t times)
+{
+    std::string out;
+    out.reserve(text.size() * times);
+    while (times-- > 0)
+        out += text;
+    return out;
+}
+
+class DamagedTemplateTest : public TicketFixture, public ::testing::WithParamInterface<DamagedTemplateCase> {};
+
+// A template line damaged into megabytes of placeholders or marks is filled as the rule says,
+// at the finish the customer waits for.
+TEST_P(DamagedTemplateTest, IsFilledWhole)
+{
+    WorkedBasket();
+    dir_.Write("ticket.txt", GetParam().Line + "\r\nEnd #Count#\r\n");
+    Basket.FinishOrder();
+    const std::vector<std::string> ticket = Ticket();
+    ASSERT_EQ(ticket.size(), 2u);
+    EXPECT_TRUE(ticket[0] == GetParam().Filled) << ticket[0].size() << " characters, not " << GetParam().Filled.size();
+    EXPECT_EQ(ticket[1], "End 3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DamagedTemplateTest, ::testing::Values(
+    DamagedTemplateCase{"OnePlaceholderRepeated", Repeated("#Summ#", 300000), Repeated("41", 300000)},
+    DamagedTemplateCase{"MarksOnly", std::string(1000000, '#'), std::string(1000000, '#')},
+    DamagedTemplateCase{"PlaceholdersSharingTheirMarks", Repeated("#Summ", 200000), Repeated("41Summ", 100000)},
+    DamagedTemplateCase{"KeysCutShort", Repeated("#10x15Sum#", 100000), Repeated("#10x15Sum#", 100000)}),
+    [](const auto& row) { return row.param.Name; });
+
+// A value that brings back its own placeholder each time it is inserted would grow the line
+// without end: the finish stops with a clear error and nothing is written or sent.
+TEST_F(TicketTest, ValueThatHoldsItsOwnPlaceholderStopsTheFinish)
+{
+    WorkedBasket();
+    Regional().ShortDateFormat = "##Date#";
+    Template({"Date #Date#"});
+    try {
+        Basket.FinishOrder();
+        FAIL() << "filled";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("#Date#"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(TicketFile()));
+    EXPECT_FALSE(std::filesystem::exists(Port));
+}
+
 } // namespace
