@@ -529,8 +529,15 @@ bool Drawn(const QImage& image)
     return dark * 2 < sampled && colours.size() > 64;
 }
 
-// The keypad's own colour: the most frequent one of its picture that is neither white nor black.
-QRgb KeypadColour()
+// The keypad's own colour (the most frequent one of its picture that is neither white nor
+// black) and the share of a screen of the given size it takes when the kiosk's 1024 x 768
+// design is scaled to fit that screen.
+struct Keypad {
+    QRgb Colour = 0;
+    double ExpectedShare = 0;
+};
+
+Keypad KeypadOn(QSize screen)
 {
     const QImage keypad = QImage(QString::fromStdString(Kiosk + "/Images/numkey.bmp")).convertToFormat(QImage::Format_RGB32);
     std::map<QRgb, int> count;
@@ -540,12 +547,14 @@ QRgb KeypadColour()
             if (c.lightness() > 30 && c.lightness() < 225 && c.saturation() > 60)
                 ++count[keypad.pixel(x, y)];
         }
-    QRgb best = 0;
+    Keypad result;
     int most = 0;
     for (const auto& [colour, n] : count)
         if (n > most)
-            best = colour, most = n;
-    return best;
+            result.Colour = colour, most = n;
+    const double scale = std::min(screen.width() / 1024.0, screen.height() / 768.0);
+    result.ExpectedShare = most * scale * scale / (double(screen.width()) * screen.height());
+    return result;
 }
 
 TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumberScreenWhenACardIsIn)
@@ -553,8 +562,6 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumb
     if (std::string missing = CardImage::Missing(); !missing.empty())
         GTEST_SKIP() << "no card image here: " << missing;
     const UnitSettings unit = ReadUnit();
-    const QRgb keypad = KeypadColour();
-    ASSERT_NE(keypad, 0u);
     Card card;
     ASSERT_TRUE(card.Make());
 
@@ -564,19 +571,23 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumb
     const QImage start = cage.WaitFor(Drawn, 60s);
     ASSERT_FALSE(start.isNull()) << "no screenshot:\n" << cage.Output();
     ASSERT_TRUE(Drawn(start)) << "the start page is not drawn:\n" << cage.Output();
-    EXPECT_LT(Share(start, keypad), 0.005);
+    const Keypad keypad = KeypadOn(start.size());
+    ASSERT_GT(keypad.ExpectedShare, 0.005);
+    // The keypad drawn: at least half of its colour's pixels, whatever scaling smooths away.
+    const auto keypadDrawn = [&](const QImage& shot) { return Share(shot, keypad.Colour) > keypad.ExpectedShare / 2; };
+    const auto keypadGone = [&](const QImage& shot) { return Share(shot, keypad.Colour) < keypad.ExpectedShare / 10; };
+    EXPECT_TRUE(keypadGone(start));
     start.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-start.png"));
 
     std::string output;
     ASSERT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
-    const QImage number = cage.WaitFor([&](const QImage& shot) { return Share(shot, keypad) > 0.02; }, 30s);
+    const QImage number = cage.WaitFor(keypadDrawn, 30s);
     number.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-client-number.png"));
-    EXPECT_GT(Share(number, keypad), 0.02) << "no keypad on the screen (build/package-client-number.png):\n"
-                                           << cage.Output();
+    EXPECT_TRUE(keypadDrawn(number)) << "no keypad on the screen (build/package-client-number.png):\n"
+                                     << cage.Output();
     EXPECT_EQ(Shell(MountHelper + " remove " + card.Device(), &output), 0) << output;
     // Back to the start page once the card is out.
-    const QImage back = cage.WaitFor([&](const QImage& shot) { return Share(shot, keypad) < 0.005; }, 30s);
-    EXPECT_LT(Share(back, keypad), 0.005) << cage.Output();
+    EXPECT_TRUE(keypadGone(cage.WaitFor(keypadGone, 30s))) << cage.Output();
 }
 
 // Light grey dialog background with the red error icon: a message box, drawn.
