@@ -29,6 +29,8 @@ public:
     std::int32_t LastIndex() const;
     // The catalogue entry at Index; "" from the count up to 999 999.
     std::string FileName(std::int32_t Index) const;
+    // The root folder of the medium catalogued (a kiosk path); "" when none is.
+    const std::string& MediumRoot() const { return Root; }
     // True once a scan has seen the exit-key file on a medium.
     bool ExitKeyFound() const;
 

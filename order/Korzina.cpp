@@ -1,6 +1,7 @@
 #include "order/Korzina.h"
 
 #include "core/Orvanta.h"
+#include "platform/BoundedFiles.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -9,6 +10,7 @@
 #include "platform/Printer.h"
 #include "platform/PrinterPort.h"
 #include "platform/Regional.h"
+#include "platform/SharedFiles.h"
 #include "platform/Text.h"
 
 #include <cstring>
@@ -80,6 +82,8 @@ void TKorzina::SetOption(const std::string& Key, const std::string& Value)
 
 void TKorzina::SetRoot(const std::string& Path)
 {
+    // The order root may be a file server's share: no operation on it may hang the screen.
+    BoundFilesUnder(Path);
     if (!DirectoryExists(Path))
         CreateDir(Path);
     RootFolder = Path;
@@ -177,15 +181,17 @@ void TKorzina::ChangeItem(std::int32_t Count, const std::string& Format, float P
     // Order.txt names the new: whenever the process stops, the line's photo is there.
     // A photo that is missing already does not stop the change.
     const bool renamed = NativePath(oldFile) != NativePath(newFile) && DuplicateFile(oldFile, newFile);
+    // Names that differ only in case are one file on a server that ignores case: it stays.
+    const bool twoNames = renamed && !NameOneFile(oldFile, newFile);
     try {
         RewriteChangedItem(newName, Count, Format, Price);
     } catch (...) {
         // Order.txt still names the old file.
-        if (renamed)
+        if (twoNames)
             DeleteFile(newFile);
         throw;
     }
-    if (renamed)
+    if (twoNames)
         DeleteFile(oldFile);
 }
 
@@ -447,7 +453,16 @@ std::string TKorzina::FilledLine(const std::string& TicketLine) const
     return filled;
 }
 
-void TKorzina::SweepTemporaries(const std::string& Root) const { SweepStaleTemporaries(Root, 2); }
+void TKorzina::SweepTemporaries(const std::string& Root) const
+{
+    // A share that does not answer at start-up delays the sweep to the next start, not the kiosk.
+    BoundFilesUnder(Root);
+    try {
+        SweepStaleTemporaries(Root, 2);
+    } catch (const std::exception& e) {
+        WriteJournal(std::string("Temporary files not swept: ") + e.what());
+    }
+}
 
 void TKorzina::SendTicket(const std::string& TicketFile)
 {

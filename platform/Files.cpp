@@ -1,9 +1,12 @@
 #include "platform/Files.h"
 
+#include "platform/BoundedFiles.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "platform/SharedFiles.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <limits.h>
 #include <string>
 #include <sys/stat.h>
@@ -31,13 +35,16 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
+// Written in chunks, so that a slow but living file server shows progress (BoundedFiles.h).
+constexpr std::size_t WriteChunk = 1 << 20;
+
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), WriteChunk));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0 || !FileChunkWritten(fd))
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -64,6 +71,8 @@ const std::string& HostTag()
     }();
     return tag;
 }
+
+std::string ReadyFor(const std::string& nativeTarget) { return ReadyName(nativeTarget, HostTag()); }
 
 std::string TemporaryFor(const std::string& nativeTarget)
 {
@@ -93,6 +102,15 @@ bool IsStaleOwnTemporary(std::string_view name)
     if (pid == ::getpid())
         return true;
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The target whose replacement by this host waits under the name, or "" for other names.
+std::string_view ReplacedBy(std::string_view name)
+{
+    const std::string ready = ReadyName("", HostTag());
+    if (name.size() <= ready.size() || !name.ends_with(ready))
+        return {};
+    return name.substr(0, name.size() - ready.size());
 }
 
 void FlushFolderOf(const std::string& nativePath)
@@ -141,6 +159,8 @@ void SweepFolder(int fd, int depth, int levels)
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
+        if (!FileProgress())
+            break;
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -150,6 +170,9 @@ void SweepFolder(int fd, int depth, int levels)
                 SweepFolder(child, depth + 1, levels);
         } else if (depth > 0 && IsStaleOwnTemporary(name) && IsFileEntry(::dirfd(dir), *entry)) {
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        } else if (const std::string_view target = ReplacedBy(name);
+                   depth > 0 && !target.empty() && IsFileEntry(::dirfd(dir), *entry)) {
+            SettleReplacement(::dirfd(dir), std::string(name), std::string(target));
         }
     }
     ::closedir(dir);
@@ -159,17 +182,28 @@ void SweepFolder(int fd, int depth, int levels)
 
 bool FileExists(std::string_view path)
 {
+    if (IsBoundedPath(path))
+        return BoundedAnswer(path, "Cannot open file", false, [p = std::string(path)] {
+            return FileExists(p) || (RecoverReplaced(ReadyFor(NativePath(p)), NativePath(p)) && FileExists(p));
+        });
     struct stat st {};
     return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view path)
 {
+    if (IsBoundedPath(path))
+        return BoundedAnswer(path, "Cannot open folder", false, [p = std::string(path)] { return DirectoryExists(p); });
     struct stat st {};
     return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(std::string_view path) { return ::mkdir(NativePath(path).c_str(), 0777) == 0; }
+bool CreateDir(std::string_view path)
+{
+    if (IsBoundedPath(path))
+        return BoundedAnswer(path, "Cannot create folder", true, [p = std::string(path)] { return CreateDir(p); });
+    return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+}
 
 bool CreateDir(std::string_view path, std::string& reason)
 {
@@ -181,15 +215,61 @@ bool CreateDir(std::string_view path, std::string& reason)
 
 bool RenameFile(std::string_view from, std::string_view to)
 {
-    return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+    if (IsBoundedPath(from) || IsBoundedPath(to))
+        return BoundedAnswer(from, "Cannot rename file", true,
+                             [f = std::string(from), t = std::string(to)] { return RenameFile(f, t); });
+    return RenameShared(NativePath(from), NativePath(to)) == 0;
 }
 
-bool DeleteFile(std::string_view path) { return ::unlink(NativePath(path).c_str()) == 0; }
+namespace {
 
-bool RemoveDir(std::string_view path) { return ::rmdir(NativePath(path).c_str()) == 0; }
+// Removing is how callers clean up after a failure: on a root that does not answer it only
+// answers no, so that the failure which led there is the one the customer is told.
+bool QuietlyBounded(std::string_view path, std::function<bool()> op)
+{
+    struct Answer {
+        bool Yes = false;
+        int Error = 0;
+    };
+    try {
+        const Answer answer = Bounded<Answer>(path, "Cannot delete", true, [op = std::move(op)] {
+            errno = 0;
+            Answer a;
+            a.Yes = op();
+            a.Error = errno;
+            return a;
+        });
+        errno = answer.Error;
+        return answer.Yes;
+    } catch (const std::exception&) {
+        errno = ETIMEDOUT;
+        return false;
+    }
+}
+
+} // namespace
+
+bool DeleteFile(std::string_view path)
+{
+    if (IsBoundedPath(path))
+        return QuietlyBounded(path, [p = std::string(path)] { return DeleteFile(p); });
+    return UnlinkShared(NativePath(path)) == 0;
+}
+
+bool RemoveDir(std::string_view path)
+{
+    if (IsBoundedPath(path))
+        return QuietlyBounded(path, [p = std::string(path)] { return RemoveDir(p); });
+    return ::rmdir(NativePath(path).c_str()) == 0;
+}
 
 std::string ReadFileBytes(std::string_view path)
 {
+    if (IsBoundedPath(path))
+        return Bounded<std::string>(path, "Cannot open file", false, [p = std::string(path)] {
+            RecoverReplaced(ReadyFor(NativePath(p)), NativePath(p));
+            return ReadFileBytes(p);
+        });
     Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode))
@@ -204,6 +284,7 @@ std::string ReadFileBytes(std::string_view path)
             throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(errno));
         if (n == 0)
             break;
+        FileProgress();
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
@@ -211,14 +292,16 @@ std::string ReadFileBytes(std::string_view path)
 
 void WriteFileAtomic(std::string_view path, std::string_view bytes)
 {
+    if (IsBoundedPath(path))
+        return RunBounded(path, "Cannot create file", true,
+                          [p = std::string(path), b = std::string(bytes)] { WriteFileAtomic(p, b); });
     const std::string target = NativePath(path);
     const std::string temp = TemporaryFor(target);
     if (const int error = WriteFlushed(temp, bytes)) {
         ::unlink(temp.c_str());
         CannotCreate(path, error);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
+    if (const int error = ReplaceFile(temp, ReadyFor(target), target)) {
         ::unlink(temp.c_str());
         CannotCreate(path, error);
     }
@@ -228,11 +311,18 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes)
 
 bool DuplicateFile(std::string_view from, std::string_view to)
 {
+    if (IsBoundedPath(from) || IsBoundedPath(to))
+        return BoundedAnswer(to, "Cannot create file", true,
+                             [f = std::string(from), t = std::string(to)] { return DuplicateFile(f, t); });
     const std::string source = NativePath(from);
     const std::string target = NativePath(to);
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    // Already one file: a replacement through the ready name would leave that name behind.
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0 && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
+        return true;
     const std::string temp = TemporaryFor(target);
     ::unlink(temp.c_str());
     if (::link(source.c_str(), temp.c_str()) != 0) {
@@ -244,11 +334,10 @@ bool DuplicateFile(std::string_view from, std::string_view to)
             CannotCreate(to, error);
         }
     }
-    const int renamed = ::rename(temp.c_str(), target.c_str());
-    const int error = errno;
+    const int error = ReplaceFile(temp, ReadyFor(target), target);
     // rename leaves both names when they already were one file: the temporary goes either way.
     ::unlink(temp.c_str());
-    if (renamed != 0)
+    if (error != 0)
         CannotCreate(to, error);
     FlushFolderOf(target);
     return true;
@@ -256,6 +345,9 @@ bool DuplicateFile(std::string_view from, std::string_view to)
 
 void SweepStaleTemporaries(std::string_view Root, int Levels)
 {
+    if (IsBoundedPath(Root))
+        return RunBounded(Root, "Cannot open folder", false,
+                          [r = std::string(Root), Levels] { SweepStaleTemporaries(r, Levels); });
     const int fd = ::open(NativePath(Root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
         SweepFolder(fd, 0, Levels);

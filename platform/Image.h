@@ -25,6 +25,10 @@ public:
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
 
+    // Decodes the picture now, at the size the box draws it, as a paint would; raises
+    // EInvalidGraphic when it does not decode (or there is none).
+    void DecodePicture();
+
     // In box coordinates. A disabled box reports nothing and lets presses reach its parent.
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;

@@ -106,6 +106,13 @@ TJpegMarkers TJpegMarkers::Read(const unsigned char* data, std::size_t size)
     return found;
 }
 
+TJpegMarkers TJpegMarkers::ReadExifBlock(const unsigned char* tiff, std::size_t size)
+{
+    TJpegMarkers found;
+    found.ReadExif(tiff, size);
+    return found;
+}
+
 void TJpegMarkers::ReadExif(const unsigned char* tiff, std::size_t size)
 {
     if (size < 8)

@@ -13,6 +13,8 @@ public:
     // True when the data holds a JPEG whose main image runs to its end-of-image marker,
     // so a decoder will not run out of data half-way through.
     static bool IsComplete(const unsigned char* data, std::size_t size);
+    // Reads the TIFF block of an Exif segment (what follows "Exif\0\0" in APP1) alone.
+    static TJpegMarkers ReadExifBlock(const unsigned char* tiff, std::size_t size);
 
     // True when the head carried an Exif thumbnail in JPEG form.
     bool HasThumbnail() const { return ThumbnailLength > 0; }

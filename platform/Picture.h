@@ -16,6 +16,9 @@ public:
     // "Unknown picture file extension (.ext)" for an extension no decoder takes, EFOpenError
     // for a file that cannot be read and EInvalidGraphic naming the file when it does not decode.
     void LoadFromFile(const std::string& FileName);
+    // Loads a file that may lie on a medium whose root folder is Root: below Root it is opened
+    // the way the scan walked the medium (see TMediumFile); elsewhere as LoadFromFile does.
+    void LoadFromMedium(const std::string& Root, const std::string& FileName);
     // Writes the source file's bytes to a kiosk path under a temporary name, then renames it.
     void SaveToFile(const std::string& FileName) const;
     // Writes the whole picture, upright, as a high-quality JPEG to a kiosk path under a

@@ -1,6 +1,7 @@
 #include "screens/Edit.h"
 
 #include "core/Orvanta.h"
+#include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
@@ -16,6 +17,7 @@ namespace {
 
 // The photo box's side, which the placement formulas assume whatever the panel's size.
 constexpr std::int64_t PhotoBoxSize = 600;
+constexpr int MaxScreenCoordinate = 32767;
 constexpr std::size_t MaxCountDigits = 3;
 
 } // namespace
@@ -107,6 +109,10 @@ TForm2::TForm2() : TForm(1024, 753)
 void TForm2::Open(const std::string& FileName)
 {
     const int fotoSize = StrToInt(TOrvanta::ReadParam("Edit", "FotoSize", false));
+    // No window system places a panel beyond 16-bit coordinates; refusing larger sizes also
+    // keeps the panel formulas inside integers.
+    if (fotoSize < -MaxScreenCoordinate || fotoSize > MaxScreenCoordinate)
+        throw Exception("[Edit] FotoSize " + IntToStr(fotoSize) + " does not fit on any screen");
     try {
         PlacePhoto(FileName, fotoSize);
     } catch (const std::exception&) {
@@ -118,7 +124,7 @@ void TForm2::Open(const std::string& FileName)
 
 void TForm2::PlacePhoto(const std::string& FileName, int FotoSize)
 {
-    Image1.Picture().LoadFromFile(FileName);
+    Image1.Picture().LoadFromMedium(Disk->MediumRoot(), FileName);
     const std::int64_t w = Image1.Picture().Width();
     const std::int64_t h = Image1.Picture().Height();
     if (w <= 0 || h <= 0)
@@ -133,6 +139,9 @@ void TForm2::PlacePhoto(const std::string& FileName, int FotoSize)
         const std::int64_t drawn = (h * PhotoBoxSize) / w;
         Image1.SetBounds(0, static_cast<int>((Panel1.Height() - drawn + 1) / 2), Image1.Width(), Image1.Height());
     }
+    // A header that reads is not enough: a photo whose pixels do not decode at the box's size
+    // would show an empty box and could be ordered.
+    Image1.DecodePicture();
 }
 
 void TForm2::Image2MouseDown(TMouseButton, int X, int Y)
@@ -162,6 +171,8 @@ void TForm2::Image14Click() { PrintFormat = "25x38"; }
 
 void TForm2::Image4Click()
 {
+    // Digits typed since the last refresh have not been cut yet.
+    CutCount();
     const std::int32_t count = StrToInt(Label4.Caption());
     if (Tag == 1) {
         ChangeBasketItem(count);
@@ -199,6 +210,13 @@ void TForm2::Image5Click() { Hide(); }
 
 void TForm2::Timer1Timer()
 {
+    // Left enabled on a hidden editor (a photo that would not open), the refresh would go on
+    // reading the order and the skin after the visit, and its lookups would hold the start
+    // page's rotation at its first page.
+    if (!Visible()) {
+        Timer1.SetEnabled(false);
+        return;
+    }
     const std::string dir = TSkin::ImageDir();
     const std::int32_t count = StrToInt(Label4.Caption());
     RefreshConfirmFace(dir, count);
@@ -206,10 +224,15 @@ void TForm2::Timer1Timer()
     Label7.SetCaption(PrintFormat);
     Label8.SetCaption(TOrvanta::ReadParam("Orvanta", "Price" + PrintFormat, false));
     Label1.SetCaption(Korzina->ClientNumberText());
-    if (Label4.Caption().size() > MaxCountDigits)
-        Label4.SetCaption(Label4.Caption().substr(0, MaxCountDigits));
+    CutCount();
     RefreshIndicators(dir);
     Faces.RaiseFirstFailure();
+}
+
+void TForm2::CutCount()
+{
+    if (Label4.Caption().size() > MaxCountDigits)
+        Label4.SetCaption(Label4.Caption().substr(0, MaxCountDigits));
 }
 
 void TForm2::RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count)

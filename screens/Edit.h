@@ -65,6 +65,8 @@ private:
     // Writes the photo shown to the order folder: its source bytes, or a JPEG where the shop asks for one.
     void SaveCopy(const std::string& Copy);
     void ChangeBasketItem(std::int32_t Count);
+    // The count keeps at most three digits.
+    void CutCount();
     void RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count);
     void RefreshIndicators(const std::string& ImageDir);
 

@@ -1,9 +1,12 @@
 #pragma once
 // Loads the pictures that a screen reloads on every refresh tick. A picture that cannot be
 // loaded is reported once, not on every tick: its path is remembered until it loads again.
+// The file is read at every load, so a changed picture shows at once; the same bytes already
+// shown in the same box are neither decoded nor painted again.
 #include "platform/Forms.h"
 
 #include <exception>
+#include <map>
 #include <set>
 #include <string>
 
@@ -16,6 +19,14 @@ public:
     void RaiseFirstFailure();
 
 private:
+    struct TShown {
+        std::string Path;
+        std::string Bytes;
+    };
+    // True when Image already shows the picture of Path as Bytes.
+    bool Showing(const TImage& Image, const std::string& Path, const std::string& Bytes) const;
+
     std::set<std::string> FailingPaths;
     std::exception_ptr FirstFailure;
+    std::map<const TImage*, TShown> Shown;
 };

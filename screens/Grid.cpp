@@ -30,8 +30,9 @@ void TGrid::Build(TForm& Form, const TLayout& Layout, const TLabel& Model)
     const int d = StrToInt(TOrvanta::ReadParam(Layout.Section, "FotoDist", false));
     const int h = Form.Height();
     const int w = Form.Width();
-    const int rowPitch = (2 * s) / 3 + d;
-    const int columnPitch = s + d;
+    // Wide arithmetic: absurd configured sizes must give the clear error below, not overflow.
+    const std::int64_t rowPitch = (2 * std::int64_t{s}) / 3 + d;
+    const std::int64_t columnPitch = std::int64_t{s} + d;
     const std::int64_t rows = rowPitch > 0 ? (h - Layout.PanelHeight) / rowPitch : 0;
     const std::int64_t columns = columnPitch > 0 ? w / columnPitch : 0;
     if (s <= 0 || d < 0 || rows <= 0 || columns <= 0)

@@ -86,7 +86,7 @@ void TForm1::Opn()
             return true;
         stoppedAt = k;
         return false;
-    });
+    }, Disk->MediumRoot());
     // Loading cell by cell, the photo that failed would have been the last one asked for.
     if (stoppedAt < page.size())
         Orvanta->PhotoFile(PageOffset + std::int32_t(stoppedAt));
@@ -128,7 +128,12 @@ void TForm1::FormShow()
     Refresh();
 }
 
-void TForm1::FormHide() { PageOffset = 0; }
+void TForm1::FormHide()
+{
+    PageOffset = 0;
+    // Ticking on after the visit, the refresh would keep resetting the start page's rotation.
+    Timer1.SetEnabled(false);
+}
 
 void TForm1::FormMouseUp(TMouseButton, int X, int Y)
 {
@@ -149,6 +154,11 @@ void TForm1::FormMouseUp(TMouseButton, int X, int Y)
 
 void TForm1::Timer1Timer()
 {
+    // The controller enables the refresh on its own; a hidden browser has nothing to show.
+    if (!Visible()) {
+        Timer1.SetEnabled(false);
+        return;
+    }
     if (Disk->ExitKeyFound())
         Application->Terminate();
     TSkin::SetText(Label3, "Main1.2");

@@ -16,6 +16,9 @@ TForm3::TForm3() : TForm(1028, 753)
     Timer1.OnTimer = [this] { Timer1Timer(); };
     OnShow = [this] { FormShow(); };
     OnHide = [this] { FormHide(); };
+    // Underneath another screen the page is never seen: it waits, frozen, until it is on top.
+    OnActivate = [this] { CppWebBrowser1.Resume(); };
+    OnDeactivate = [this] { CppWebBrowser1.Pause(); };
 
     // The view covers the form from its creation and follows it when it fills the screen.
     CppWebBrowser1.SetBounds(0, 0, Width(), Height());

@@ -1,6 +1,7 @@
 #pragma once
 // The start screen: the idle page in a web view over the whole form, reloaded (and rotated
-// through the [Start] URL lines) by a timer that also watches for the exit key.
+// through the [Start] URL lines) by a timer that also watches for the exit key. The page is
+// paused while another screen covers it and resumes when the start screen is on top again.
 #include "platform/Forms.h"
 #include "platform/WebBrowser.h"
 

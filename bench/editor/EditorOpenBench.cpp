@@ -1,116 +1,93 @@
-// Times what the customer waits for when a photo opens in the editor: TPicture::LoadFromFile
-// of a 12-megapixel camera JPEG and the first paint of the 600 x 600 proportional photo box
-// (decoded at box size), side by side with
-//   djpeg -scale 1/4 -outfile /dev/null PHOTO
-// (the same JPEG scaled in the decoder to 1000 x 750, the smallest scale that still covers
-// the box), and prints the ratio of the medians as its last line. Runs offscreen.
-#include "platform/Application.h"
-#include "platform/Forms.h"
+// Times opening a 24-megapixel camera photo in the editor's photo box, as whole processes
+// side by side on the same file in the same (warm) page cache:
+//   the kiosk:  bench_editor --open PHOTO  (TPicture::LoadFromFile, then the picture decoded
+//               at the size the proportional 600 x 600 box draws it, as its paint does)
+//   djpeg:      djpeg -scale 1/8 -outfile /dev/null PHOTO  (the smallest scale that still
+//               covers the box)
+// Paired runs in alternating order. The kiosk pays its start-up once, not per photo, and its
+// process loads the whole toolkit: each side's start-up (the same process doing no work: the
+// kiosk side exiting at once, djpeg on an 8 x 8 JPEG) is measured alike and taken off both.
+// Prints the whole-process ratio, then the start-up-equalised one with its spread, last the
+// figure line (equalised).
+#include "../Processes.h"
+#include "../thumbs/CameraPhotos.h"
+#include "platform/Picture.h"
+#include "platform/qt/PictureImpl.h"
 
-#include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
-#include <QPixmap>
-#include <QRandomGenerator>
-#include <QWidget>
+#include <QStandardPaths>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
+#include <cstring>
 
 namespace {
 
-const std::string Base = "/tmp/kiosk-bench-editor";
-const std::string Photo = Base + "/IMG_0001.jpg";
-constexpr int Runs = 9;
+constexpr int Rounds = 15;
+const QSize Box(600, 600);
 
-// A 4000 x 3000 photo with gradients and noise, so the decoder has real work; made once.
-void MakePhoto()
+int Open(const char* photo)
 {
-    if (std::filesystem::exists(Photo))
-        return;
-    std::filesystem::create_directories(Base);
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QRandomGenerator random(42);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int noise = static_cast<int>(random.bounded(48u));
-            line[x] = qRgb((x / 16 + noise) & 0xFF, (y / 12 + noise) & 0xFF, ((x + y) / 28) & 0xFF);
-        }
-    }
-    if (!image.save(QString::fromStdString(Photo), "JPG", 90)) {
-        std::fprintf(stderr, "bench_editor: cannot write %s\n", Photo.c_str());
-        std::exit(1);
-    }
-}
-
-double Seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The editor's photo box: 600 x 600, proportional, in a 600 x 400 panel on a shown form.
-double TimeOpen(TImage& box)
-{
-    box.Picture().Clear();
-    const auto start = std::chrono::steady_clock::now();
-    box.Picture().LoadFromFile(Photo);
-    // Render the box into an image: the paint, and with it the decode, surely happens.
-    const QPixmap shown = box.Widget()->grab();
-    const double t = Seconds(start);
-    if (shown.isNull()) {
-        std::fprintf(stderr, "bench_editor: the photo box did not paint\n");
-        std::exit(1);
-    }
-    return t;
-}
-
-double TimeDjpeg()
-{
-    const std::string command = "djpeg -scale 1/4 -outfile /dev/null '" + Photo + "'";
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "bench_editor: djpeg failed (package libjpeg-turbo-progs)\n");
-        std::exit(1);
-    }
-    return Seconds(start);
+    TPicture picture;
+    picture.LoadFromFile(photo);
+    const QSize drawn = PictureDestRect(QSize(picture.Width(), picture.Height()), Box, true, false).size();
+    return picture.Internal().Render(drawn, false).isNull() ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TApplication application(argc, argv);
-    MakePhoto();
-    TForm form(1024, 753);
-    TPanel panel(&form);
-    panel.SetBounds(8, 8, 600, 400);
-    TImage box(&panel);
-    box.SetBounds(0, -99, 600, 600);
-    box.SetProportional(true);
-    application.ShowWindow();
-    form.Show();
-
-    std::vector<double> open, djpeg;
-    TimeOpen(box); // warm the file cache and the decoder
-    TimeDjpeg();
-    for (int i = 0; i < Runs; ++i) {
-        open.push_back(TimeOpen(box));
-        djpeg.push_back(TimeDjpeg());
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
+        return Open(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--start") == 0)
+        return 0;
+    if (QStandardPaths::findExecutable("djpeg").isEmpty()) {
+        std::printf("bench_editor: djpeg not found\n");
+        return 1;
     }
-    std::printf("editor open (load + first paint): median %.1f ms over %d runs\n", Median(open) * 1000, Runs);
-    std::printf("djpeg -scale 1/4:                 median %.1f ms over %d runs\n", Median(djpeg) * 1000, Runs);
-    std::printf("ratio editor / djpeg: %.2f\n", Median(open) / Median(djpeg));
+    const QString cache = QDir::tempPath() + "/kiosk-bench-thumbs-24mp";
+    const std::string photo = QFile::encodeName(CameraPhotos::Ensure(cache, 1, {6000, 4000}, {}).first()).toStdString();
+    const std::string self = QFile::encodeName(QString::fromLocal8Bit(argv[0])).toStdString();
+    const std::vector<bench::Command> kiosk{{self, "--open", photo}};
+    const std::vector<bench::Command> djpeg{{"djpeg", "-scale", "1/8", "-outfile", "/dev/null", photo}};
+    const std::string tiny = QFile::encodeName(cache).toStdString() + "/tiny.jpg";
+    QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(tiny), "jpeg");
+    const std::vector<bench::Command> kioskStart{{self, "--start"}};
+    const std::vector<bench::Command> djpegStart{{"djpeg", "-outfile", "/dev/null", tiny}};
+    bench::Run(kiosk, 1);
+    bench::Run(djpeg, 1);
+    std::vector<double> ratios, equalised, own, peer, ownStart, peerStart;
+    for (int r = 0; r < Rounds; ++r) {
+        double k = 0, d = 0;
+        if (r % 2) {
+            k = bench::Run(kiosk, 1);
+            d = bench::Run(djpeg, 1);
+        } else {
+            d = bench::Run(djpeg, 1);
+            k = bench::Run(kiosk, 1);
+        }
+        if (k <= 0 || d <= 0) {
+            std::printf("bench_editor: a run failed\n");
+            return 1;
+        }
+        ratios.push_back(k / d);
+        own.push_back(k);
+        peer.push_back(d);
+        ownStart.push_back(bench::Run(kioskStart, 1));
+        peerStart.push_back(bench::Run(djpegStart, 1));
+    }
+    const double ks = bench::Summarise(ownStart).Median, ds = bench::Summarise(peerStart).Median;
+    for (int r = 0; r < Rounds; ++r)
+        equalised.push_back((own[std::size_t(r)] - ks) / (peer[std::size_t(r)] - ds));
+    const bench::Summary ratio = bench::Summarise(ratios), even = bench::Summarise(equalised);
+    std::printf("bench_editor: 6000x4000 q90 into the 600 x 600 box, %d paired runs\n", Rounds);
+    std::printf("whole processes: kiosk open median %.1f ms, djpeg -scale 1/8 median %.1f ms; ratio %s (%s-%s)\n",
+                bench::Summarise(own).Median, bench::Summarise(peer).Median, bench::Fixed(ratio.Median).c_str(),
+                bench::Fixed(ratio.Low).c_str(), bench::Fixed(ratio.High).c_str());
+    std::printf("start-up (no work): kiosk %.1f ms, djpeg %.1f ms; equalised ratio %s (%s-%s)\n", ks, ds,
+                bench::Fixed(even.Median).c_str(), bench::Fixed(even.Low).c_str(), bench::Fixed(even.High).c_str());
+    std::printf("editor: %s x djpeg\n", bench::Fixed(even.Median).c_str());
     return 0;
 }

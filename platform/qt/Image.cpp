@@ -1,6 +1,7 @@
 #include "platform/Image.h"
 
 #include "platform/Application.h"
+#include "platform/Errors.h"
 #include "platform/qt/Kiosk.h"
 #include "platform/qt/PictureImpl.h"
 
@@ -14,6 +15,18 @@ public:
 
     void Invalidate() { CachedGeneration = 0; }
 
+    // The picture as the next paint draws it; null when it does not decode.
+    const QImage& Prepared()
+    {
+        const TPicture& picture = Owner->Picture();
+        static const QImage none;
+        if (picture.Empty())
+            return none;
+        const TPicture::Impl& pic = picture.Internal();
+        Prepare(pic, PictureDestRect(pic.Size, size(), Owner->Proportional(), Owner->Center()).size());
+        return Cached;
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -22,14 +35,11 @@ protected:
             return;
         const TPicture::Impl& pic = picture.Internal();
         const QRect dest = ScreenDestRect(pic);
-        const QRect visible = dest.intersected(rect()).translated(-dest.topLeft());
-        if (visible.isEmpty())
+        if (dest.intersected(rect()).isEmpty())
             return;
-        Prepare(pic, dest.size(), visible);
-        if (Cached.isNull())
-            return;
-        const QPoint at = Cached.size() == dest.size() ? dest.topLeft() : dest.topLeft() + visible.topLeft();
-        QPainter(this).drawImage(at, Cached);
+        Prepare(pic, dest.size());
+        if (!Cached.isNull())
+            QPainter(this).drawImage(dest.topLeft(), Cached);
     }
 
     void mousePressEvent(QMouseEvent* e) override
@@ -64,16 +74,14 @@ private:
     }
 
     // Decodes once per picture, size and transparency; repaints reuse the result.
-    void Prepare(const TPicture::Impl& pic, QSize target, QRect visible)
+    void Prepare(const TPicture::Impl& pic, QSize target)
     {
         const bool key = Owner->Transparent();
-        if (CachedGeneration == pic.Generation && CachedTarget == target && CachedVisible.contains(visible)
-            && CachedKey == key)
+        if (CachedGeneration == pic.Generation && CachedTarget == target && CachedKey == key)
             return;
-        Cached = pic.Render(target, visible, key);
+        Cached = pic.Render(target, key);
         CachedGeneration = pic.Generation;
         CachedTarget = target;
-        CachedVisible = Cached.size() == target ? QRect(QPoint(0, 0), target) : visible;
         CachedKey = key;
     }
 
@@ -82,7 +90,6 @@ private:
     QImage Cached;
     std::uint64_t CachedGeneration = 0;
     QSize CachedTarget;
-    QRect CachedVisible;
     bool CachedKey = false;
 };
 
@@ -102,6 +109,12 @@ void TImage::PictureChanged()
 {
     WidgetOf(this)->Invalidate();
     Widget()->update();
+}
+
+void TImage::DecodePicture()
+{
+    if (WidgetOf(this)->Prepared().isNull())
+        throw EInvalidGraphic("Cannot decode picture \"" + FPicture.FileName() + "\"");
 }
 
 void TImage::SetProportional(bool Value)

@@ -46,6 +46,9 @@ TLabel::~TLabel() = default;
 
 void TLabel::SetCaption(const std::string& Text)
 {
+    // The refresh timers set their captions on every tick: the same text paints nothing.
+    if (Text == FCaption)
+        return;
     FCaption = Text;
     Changed();
 }

@@ -2,13 +2,14 @@
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/MediumFile.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/qt/HeifImagePlugin.h"
+#include "platform/qt/PictureDecoder.h"
 #include "platform/qt/PictureImpl.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 
 namespace {
@@ -19,14 +20,11 @@ std::uint64_t NextGeneration()
     return ++counter;
 }
 
-bool SwapsSides(QImageIOHandler::Transformations t) { return t & QImageIOHandler::TransformationRotate90; }
+// The bottom-left colour is a bitmap's transparent colour; a lossy format would get holes
+// wherever its noise happens to hit that colour, so other formats keep their own alpha only.
+bool KeysBottomLeft(const QByteArray& format) { return format == "bmp" || format == "dib"; }
 
-QSize FileOriented(QSize target, QImageIOHandler::Transformations t)
-{
-    return SwapsSides(t) ? target.transposed() : target;
-}
-
-// The bottom-left pixel's colour becomes transparent, as a bitmap's transparent colour.
+// The bottom-left pixel's colour becomes transparent.
 QImage KeyOutBottomLeft(QImage image)
 {
     if (image.isNull() || image.hasAlphaChannel())
@@ -42,6 +40,17 @@ QImage KeyOutBottomLeft(QImage image)
     return image;
 }
 
+// Decodes bytes in memory at Target (as drawn), or at full size for an invalid Target.
+QImage DecodeBytes(const QByteArray& bytes, const QByteArray& format, QSize target)
+{
+    const PictureCodec* codec = CodecFor(format);
+    if (!codec || bytes.isEmpty())
+        return {};
+    PictureInput in(bytes);
+    const DecodeControl control;
+    return codec->Decode(in, format, [&](QSize drawn) { return target.isValid() ? target : drawn; }, control);
+}
+
 } // namespace
 
 QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension)
@@ -53,25 +62,7 @@ QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension)
     if (Extension)
         *Extension = ext;
     const QByteArray format = QByteArray::fromStdString(AnsiLowerCase(ext));
-    if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
-        return {};
-    return format;
-}
-
-QImage DecodePictureBytes(const QByteArray& Bytes, const QByteArray& Format, QSize Target)
-{
-    QBuffer buffer;
-    buffer.setData(Bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, Format);
-    reader.setAutoTransform(true);
-    const QSize raw = reader.size();
-    if (Target.isValid() && raw.isValid() && FileOriented(Target, reader.transformation()) != raw)
-        reader.setScaledSize(FileOriented(Target, reader.transformation()));
-    QImage image = reader.read();
-    if (!image.isNull() && Target.isValid() && image.size() != Target)
-        image = image.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return CodecFor(format) ? format : QByteArray();
 }
 
 QRect PictureDestRect(QSize Picture, QSize Box, bool Proportional, bool Center)
@@ -105,31 +96,18 @@ QRect PictureDestRect(QSize Picture, QSize Box, bool Proportional, bool Center)
     return dest;
 }
 
-QImage TPicture::Impl::Render(QSize Target, QRect Visible, bool KeyColour) const
+QImage TPicture::Impl::Render(QSize Target, bool KeyColour) const
 {
-    QImage image;
-    if (!Decoded.isNull() && (Bytes.isEmpty() || Decoded.size() == Target)) {
-        image = Decoded.size() == Target ? Decoded
-                                         : Decoded.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else if (!Bytes.isEmpty() && KeyColour) {
-        // The key colour is taken from the whole picture before any scaling blends it.
-        image = KeyOutBottomLeft(DecodePictureBytes(Bytes, Format, QSize()));
-        if (!image.isNull() && image.size() != Target)
-            image = image.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return image;
-    } else if (!Bytes.isEmpty() && Target == Size && Transform == QImageIOHandler::TransformationNone
-               && Visible != QRect(QPoint(0, 0), Size)) {
-        // Drawn at its own size and cut at the box's edge: decode only the part that shows.
-        QBuffer buffer;
-        buffer.setData(Bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, Format);
-        reader.setClipRect(Visible);
-        return reader.read();
-    } else if (!Bytes.isEmpty()) {
-        image = DecodePictureBytes(Bytes, Format, Target);
+    const bool key = KeyColour && !HasAlpha && KeysBottomLeft(Format);
+    if (!Decoded.isNull()) {
+        QImage image = ScaledTo(Decoded, Target);
+        return key ? KeyOutBottomLeft(image) : image;
     }
-    return KeyColour ? KeyOutBottomLeft(image) : image;
+    if (key) {
+        // The key colour is taken from the whole picture before any scaling blends it.
+        return ScaledTo(KeyOutBottomLeft(DecodeBytes(Bytes, Format, QSize())), Target);
+    }
+    return DecodeBytes(Bytes, Format, Target);
 }
 
 void SetDecodedPicture(TPicture& Picture, const QImage& Image, QSize Size, const std::string& FileName,
@@ -139,15 +117,13 @@ void SetDecodedPicture(TPicture& Picture, const QImage& Image, QSize Size, const
     d.Decoded = Image;
     d.Size = Size.isValid() ? Size : Image.size();
     d.HasAlpha = Image.hasAlphaChannel();
-    d.Transform = QImageIOHandler::TransformationNone;
     if (!FileName.empty())
         d.FileName = FileName;
-    if (!Bytes.isEmpty()) {
+    d.Format = PictureFormatFor(d.FileName);
+    if (!Bytes.isEmpty())
         d.Bytes = Bytes;
-        d.Format = PictureFormatFor(d.FileName);
-    } else {
+    else
         d.Bytes.clear();
-    }
     d.Generation = NextGeneration();
     if (Picture.OnChange)
         Picture.OnChange();
@@ -158,39 +134,35 @@ TPicture::~TPicture() = default;
 
 void TPicture::LoadFromFile(const std::string& FileName)
 {
+    LoadFromMedium(std::string(), FileName);
+}
+
+void TPicture::LoadFromMedium(const std::string& Root, const std::string& FileName)
+{
     std::string ext;
     const QByteArray format = PictureFormatFor(FileName, &ext);
     if (format.isEmpty())
         throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
-    const QByteArray bytes = QByteArray::fromStdString(ReadFileBytes(FileName));
+    const TMediumFile file = TMediumFile::OpenPicture(Root, FileName);
+    if (file.Size() > MaxPictureFileBytes)
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the file is too large");
+    // One buffer of the file's size, kept as the source bytes: no second copy.
+    QByteArray bytes(qsizetype(file.Size()), Qt::Uninitialized);
+    file.ReadAll(bytes.data(), std::size_t(bytes.size()));
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    const QImageIOHandler::Transformations transform = reader.transformation();
-    QImage decoded;
-    if (!size.isValid()) {
-        // Some decoders know the size only after reading the picture.
-        decoded = reader.read();
-        size = decoded.size();
-        if (decoded.isNull())
-            throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": " + reader.errorString().toStdString());
-    } else if (SwapsSides(transform)) {
-        size.transpose();
-    }
-    if (size.isEmpty())
+    PictureInput in(bytes);
+    PictureInfo info;
+    if (!CodecFor(format)->ReadInfo(in, format, info))
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": it is no " + format.toStdString() + " picture");
+    if (info.Size.isEmpty())
         throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the picture has no pixels");
 
     d->FileName = FileName;
-    d->Bytes = bytes;
+    d->Bytes = std::move(bytes);
     d->Format = format;
-    d->Size = size;
-    d->Transform = decoded.isNull() ? transform : QImageIOHandler::TransformationNone;
-    d->Decoded = decoded;
-    d->HasAlpha = decoded.isNull() ? QImage(1, 1, reader.imageFormat()).hasAlphaChannel() : decoded.hasAlphaChannel();
+    d->Size = info.Size;
+    d->Decoded = info.Decoded;
+    d->HasAlpha = info.HasAlpha;
     d->Generation = NextGeneration();
     if (OnChange)
         OnChange();

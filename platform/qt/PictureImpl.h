@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QImageIOHandler>
 #include <QRect>
 #include <QSize>
 
@@ -16,17 +15,15 @@ struct TPicture::Impl {
     std::string FileName;
     QByteArray Bytes;           // the source file as loaded; empty for a handed-over image
     QByteArray Format;          // the decoder's name, from the extension
-    QSize Size;                 // after the orientation tag
-    QImageIOHandler::Transformations Transform = QImageIOHandler::TransformationNone;
+    QSize Size;                 // as drawn: the orientation tag applied
     bool HasAlpha = false;
     QImage Decoded;             // a decoded copy, possibly smaller than Size
     std::uint64_t Generation = 0;
 
-    // The picture drawn at Target size (Size already oriented), with the bottom-left colour
-    // keyed out when KeyColour is set. Visible is the part of the Target-sized picture that
-    // will be seen: the result is either the whole picture (of Target size) or just that part.
+    // The whole picture drawn at Target size, in 32-bit colour; with KeyColour a bitmap's
+    // bottom-left colour is keyed out (other formats keep their own transparency only).
     // Null when the bytes do not decode.
-    QImage Render(QSize Target, QRect Visible, bool KeyColour) const;
+    QImage Render(QSize Target, bool KeyColour) const;
 };
 
 // Hands an image decoded elsewhere to Picture: it shows Image and reports Size as its size
@@ -34,10 +31,6 @@ struct TPicture::Impl {
 // source bytes stay as they were unless given.
 void SetDecodedPicture(TPicture& Picture, const QImage& Image, QSize Size,
                        const std::string& FileName = std::string(), const QByteArray& Bytes = QByteArray());
-
-// Decodes a picture's bytes with the named decoder at Target size (oriented), applying the
-// orientation tag, under the allocation limit. Safe on any thread. Null on failure.
-QImage DecodePictureBytes(const QByteArray& Bytes, const QByteArray& Format, QSize Target);
 
 // Where a picture of size Picture lands in a box of size Box, as TImage draws it.
 QRect PictureDestRect(QSize Picture, QSize Box, bool Proportional, bool Center);

@@ -6,17 +6,28 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <string>
+
 class ThumbnailDecoder {
 public:
     enum class Source { None, ExifThumbnail, Decoder };
 
-    // The picture of the file as drawn in a cell of that size; a null image when the file
-    // is missing, of an unknown extension, damaged or too large. Source tells which way;
-    // allowExif false always decodes the photo itself.
+    struct Options {
+        std::string Root;                          // the medium's root; "" for a kiosk file
+        bool AllowExif = false;                    // true: an embedded preview may stand in
+        const std::atomic<bool>* Cancelled = nullptr; // set: the decode stops soon after
+    };
+
+    // The picture of File (a kiosk path, the file system's bytes) as drawn in a cell of that
+    // size; a null image when the file is missing, not a regular file reached without links
+    // below Root, of an unknown extension, damaged, too large or cancelled.
+    static QImage Decode(const std::string& File, QSize cell, Source* source, const Options& options);
+    // The same for a toolkit file name; allowExif false always decodes the photo itself.
     static QImage Decode(const QString& file, QSize cell, Source* source = nullptr, bool allowExif = true);
     // The size a Proportional, Centered box of size cell draws a picture of size picture.
     static QSize FitSize(QSize picture, QSize cell);
-    // The Qt image format registered for the file's extension; empty when none is.
+    // The image format registered for the file's extension; empty when none is.
     static QByteArray FormatOf(const QString& file);
     // Applies an Exif orientation (1..8) to an image decoded as stored.
     static QImage Orient(QImage image, int orientation);

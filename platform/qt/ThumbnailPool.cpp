@@ -4,12 +4,18 @@
 
 #include <QThread>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
+
+// How often a page that waits for its decodes asks whether the medium is still there.
+constexpr std::chrono::milliseconds PresenceCheck{100};
 
 // The results of one page, filled by the workers and read by the calling thread.
 struct Page {
@@ -31,8 +37,13 @@ public:
     void run() override
     {
         QImage image;
-        if (!Cancelled.load())
-            image = ThumbnailDecoder::Decode(Job.File, Job.Cell, nullptr, Job.AllowExif);
+        if (!Cancelled.load()) {
+            ThumbnailDecoder::Options options;
+            options.Root = Job.Root;
+            options.AllowExif = Job.AllowExif;
+            options.Cancelled = &Cancelled;
+            image = ThumbnailDecoder::Decode(Job.File, Job.Cell, nullptr, options);
+        }
         {
             std::lock_guard lock(PageOf.Lock);
             PageOf.Images[K] = std::move(image);
@@ -65,9 +76,12 @@ void ThumbnailPool::Stop()
     Cancelled = true;
     Workers.clear();
     Workers.waitForDone();
+    // Each worker decoded in its own malloc arena; what the page freed there goes back to
+    // the system rather than staying resident until the next page.
+    ::malloc_trim(0);
 }
 
-void ThumbnailPool::Load(const QList<Request>& cells, const Deliver& deliver)
+void ThumbnailPool::Load(const QList<Request>& cells, const Deliver& deliver, const Present& present)
 {
     Page page(cells.size());
     std::vector<std::unique_ptr<CellTask>> tasks;
@@ -83,11 +97,15 @@ void ThumbnailPool::Load(const QList<Request>& cells, const Deliver& deliver)
     for (auto& task : tasks)
         Workers.start(task.get());
     for (std::size_t k = 0; k < tasks.size(); ++k) {
-        // A cell nobody has picked up yet is decoded here rather than waited for.
-        if (Workers.tryTake(tasks[k].get()))
+        // A cell nobody has picked up yet is decoded here rather than waited for, unless
+        // this thread must keep watching the medium meanwhile.
+        if (!present && Workers.tryTake(tasks[k].get()))
             tasks[k]->run();
         std::unique_lock lock(page.Lock);
-        page.Ready.wait(lock, [&] { return bool(page.Done[k]); });
+        while (!page.Ready.wait_for(lock, PresenceCheck, [&] { return bool(page.Done[k]); })) {
+            if (present && !present())
+                return;
+        }
         QImage image = std::move(page.Images[k]);
         lock.unlock();
         if (!deliver(qsizetype(k), std::move(image)))

@@ -10,14 +10,19 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 class ThumbnailPool {
 public:
     struct Request {
-        QString File;
+        std::string File;      // kiosk path, the file system's bytes
         QSize Cell;
-        bool AllowExif = true; // false: always decode the photo itself
+        bool AllowExif = false; // true: an embedded preview may stand in for the photo
+        std::string Root;      // the medium's root the file lies below; "" for none
     };
+    // Asked several times a second while a page loads; false stops it at once, decodes in
+    // flight included (the medium has gone).
+    using Present = std::function<bool()>;
     // Receives cell k's picture (a null image when it failed); false stops the page.
     using Deliver = std::function<bool(qsizetype k, QImage&& picture)>;
 
@@ -31,7 +36,7 @@ public:
     // Runs to the end of the page, or to the first Deliver that returns false, on the
     // calling thread; the work not yet started is then dropped. An exception from
     // Deliver is passed on after the workers have stopped.
-    void Load(const QList<Request>& cells, const Deliver& deliver);
+    void Load(const QList<Request>& cells, const Deliver& deliver, const Present& present = {});
 
 private:
     void Stop();

@@ -2,11 +2,11 @@
 
 #include "platform/Image.h"
 #include "platform/Paths.h"
+#include "platform/Volume.h"
 #include "platform/qt/Kiosk.h"
 #include "platform/qt/PictureImpl.h"
 #include "platform/qt/ThumbnailPool.h"
 
-#include <QFile>
 
 #include <cmath>
 
@@ -37,14 +37,16 @@ QSize FitToScreen(QImage& image, const TImage& box)
 TThumbnails::TThumbnails() : FPool(std::make_unique<ThumbnailPool>()) {}
 TThumbnails::~TThumbnails() = default;
 
-void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver)
+void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver, const std::string& Root)
 {
     QList<ThumbnailPool::Request> requests;
     for (const TCell& cell : Cells) {
-        QString file = cell.File.empty() ? QString() : QFile::decodeName(QByteArray::fromStdString(NativePath(cell.File)));
         // Decoded for the box's screen pixels, so a scaled-up screen shows a sharp picture.
-        requests.append({file, cell.Image->Widget()->size()});
+        requests.append({cell.File, cell.Image->Widget()->size(), false, Root});
     }
+    ThumbnailPool::Present present;
+    if (!Root.empty())
+        present = [&Root] { return IsVolumePresent(Root); };
     FPool->Load(requests, [&](qsizetype k, QImage&& image) {
         const TCell& cell = Cells[std::size_t(k)];
         if (image.isNull())
@@ -52,5 +54,5 @@ void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver)
         const QSize design = FitToScreen(image, *cell.Image);
         SetDecodedPicture(cell.Image->Picture(), image, design, cell.File);
         return Deliver(std::size_t(k), true);
-    });
+    }, present);
 }

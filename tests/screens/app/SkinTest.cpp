@@ -67,7 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"GridSizeNotANumber", [](KioskFolder& f) { f.Set("Zakaz", "FotoDist", {"ten"}); },
                     "'ten' is not a valid integer value"},
         StartupCase{"GridWithoutACell", [](KioskFolder& f) { f.Set("Main", "FotoSize", {"2000"}); },
-                    "[Main] FotoSize 2000 and FotoDist 10 give no thumbnail cell"}),
+                    "[Main] FotoSize 2000 and FotoDist 10 give no thumbnail cell"},
+        StartupCase{"GridSizeBeyondIntegers", [](KioskFolder& f) { f.Set("Main", "FotoSize", {"2000000000"}); },
+                    "[Main] FotoSize 2000000000 and FotoDist 10 give no thumbnail cell"},
+        StartupCase{"GridDistanceBeyondIntegers",
+                    [](KioskFolder& f) { f.Set("Zakaz", "FotoDist", {"2147483647"}); },
+                    "[Zakaz] FotoSize 180 and FotoDist 2147483647 give no thumbnail cell"}),
     [](const auto& row) { return row.param.Name; });
 
 TEST_F(ScreenKiosk, MissingImageFolderPathIsTheWorkingFolderGluedToTheName)

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
 
 #include <chrono>
@@ -166,3 +168,62 @@ TEST_F(StartScreen, AutoRunLineThatCannotStartIsPassedOver)
 }
 
 } // namespace
+
+namespace {
+
+QWebEngineView* ViewOf(TWebBrowser& browser) { return static_cast<QWebEngineView*>(browser.Widget()); }
+
+// Runs the message loop until the condition holds or the time is up.
+template <class Condition> bool WaitUntil(Condition condition, int limitMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < limitMs)
+        QTest::qWait(20);
+    return condition();
+}
+
+} // namespace
+
+// Covered by the client number screen the page is frozen: its script stops and the rotation's
+// next page waits. On top again it shows the page the rotation has reached.
+TEST_F(StartScreen, CoveredPageIsFrozenAndResumesWithTheRotation)
+{
+    Folder.Dir.Write("count.html", "<html><body style='margin:0;background:#ff0000'><script>"
+                                   "let n = 0; setInterval(() => document.title = 't' + ++n, 20);"
+                                   "</script></body></html>");
+    Folder.Set("Start", "URL", {"\\count.html", "\\b.html"});
+    Folder.Set("Start", "Timer", {"10000"});
+    CreateKiosk();
+    Application->MainForm()->Show();
+    Orvanta->FTimer->Tick();
+    QWebEngineView* view = ViewOf(Form3->CppWebBrowser1);
+    ASSERT_TRUE(WaitUntil([&] { return view->page()->title().startsWith('t'); }));
+    const QString running = view->page()->title();
+    ASSERT_TRUE(WaitUntil([&] { return view->page()->title() != running; })) << "the page's script runs";
+
+    InsertMedium();
+    Orvanta->FTimer->Tick();
+    ASSERT_TRUE(Form5->Active());
+    EXPECT_TRUE(Form3->CppWebBrowser1.Paused());
+    EXPECT_EQ(view->page()->lifecycleState(), QWebEnginePage::LifecycleState::Frozen);
+    // The client number screen read its texts, so the rotation starts again at the first page.
+    Form3->Timer1.Tick();
+    Form3->Timer1.Tick();
+    EXPECT_EQ(Form3->CppWebBrowser1.LocationPath(), Folder / "b.html");
+    // A running script counts 25 in half a second; one title sent before the freeze may still come.
+    const auto count = [&] { return view->page()->title().mid(1).toInt(); };
+    const int frozen = count();
+    QTest::qWait(500);
+    EXPECT_LE(count() - frozen, 1) << "no script runs while covered";
+    EXPECT_EQ(view->url().toLocalFile().toStdString(), Folder / "count.html") << "the next page waits";
+
+    RemoveMedium();
+    Orvanta->FTimer->Tick();
+    ASSERT_TRUE(Form3->Active());
+    EXPECT_FALSE(Form3->CppWebBrowser1.Paused());
+    EXPECT_EQ(view->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    EXPECT_EQ(view->url().toLocalFile().toStdString(), Folder / "b.html");
+    EXPECT_EQ(WaitForColour(Qt::green), QColor(Qt::green));
+    EXPECT_TRUE(Messages.empty());
+}

@@ -44,6 +44,17 @@ TEST_F(BasketItemEditor, TypedDigitsFollowTheCountThenClearingAndConfirmingRemov
     EXPECT_TRUE(Messages.empty());
 }
 
+// The item's own count takes the typed digits; at confirm it is cut to three, refresh or not.
+TEST_F(BasketItemEditor, DigitsConfirmedWithinOneTickChangeTheItemToThreeDigits)
+{
+    Type("5678");
+    Touch([] { Form2->Image4Click(); });
+    ASSERT_FALSE(Form2->Visible());
+    ASSERT_EQ(Korzina->ItemCount(), 1);
+    EXPECT_EQ(Korzina->ItemField(Korzina->ItemPath(1), 1), "256");
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(BasketItemEditor, DigitAfterClearingBringsBackInAlbumAndConfirmChangesTheItem)
 {
     Key(0, 0);

@@ -2,6 +2,8 @@
 // their indicators, confirm and cancel, and what happens when files fail.
 #include "VisitFixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <sys/mount.h>
@@ -66,19 +68,36 @@ TEST_F(VisitFixture, PhotoThatDoesNotDecodeHidesTheEditorSilently)
     EXPECT_EQ(Korzina->ItemCount(), 0);
 }
 
-TEST_F(VisitFixture, FotoSizeNotANumberFailsBeforeLoading)
+namespace {
+
+struct FotoSizeCase {
+    std::string Name, Value, Message;
+};
+
+} // namespace
+
+class EditorFotoSizeErrors : public VisitFixture, public ::testing::WithParamInterface<FotoSizeCase> {};
+
+TEST_P(EditorFotoSizeErrors, FailBeforeLoading)
 {
-    Folder.Set("Edit", "FotoSize", {"big"});
+    Folder.Set("Edit", "FotoSize", {GetParam().Value});
     StartVisit();
     Touch([] { Orvanta->ShowScreen("Edit"); });
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0], "'big' is not a valid integer value");
+    EXPECT_EQ(Messages[0], GetParam().Message);
     EXPECT_TRUE(Form2->Visible());
     EXPECT_TRUE(Form2->Image1.Picture().Empty());
     EXPECT_FALSE(Form2->Timer1.Enabled());
     Touch([] { Form2->Image5Click(); });
     EXPECT_FALSE(Form2->Visible());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Config, EditorFotoSizeErrors,
+    ::testing::Values(FotoSizeCase{"NotANumber", "big", "'big' is not a valid integer value"},
+                      FotoSizeCase{"BeyondAnyScreen", "2000000000", "[Edit] FotoSize 2000000000 does not fit on any screen"},
+                      FotoSizeCase{"FarBelowZero", "-2147483648", "[Edit] FotoSize -2147483648 does not fit on any screen"}),
+    [](const auto& info) { return info.param.Name; });
 
 namespace {
 
@@ -244,6 +263,21 @@ TEST_F(VisitFixture, NewPhotoIsConfirmedIntoTheBasketWithItsOwnBytes)
     EXPECT_TRUE(Messages.empty());
 }
 
+// Digits typed faster than the refresh are cut at confirm too: the basket never gets a count
+// of more than three digits.
+TEST_F(VisitFixture, CountTypedAndConfirmedWithinOneTickKeepsThreeDigits)
+{
+    StartVisit();
+    Touch([] { Orvanta->ShowScreen("Edit"); });
+    Type("9999999");
+    Touch([] { Form2->Image4Click(); });
+    ASSERT_FALSE(Form2->Visible());
+    const std::string ten(10, ' ');
+    EXPECT_EQ(OrderText(), "4995\r\n1_999_10x15.jpg" + ten + "999" + ten + "10x15" + ten + "4995\r\n");
+    EXPECT_TRUE(std::filesystem::exists(NativePath(Korzina->ClientFolder() + "1_999_10x15.jpg")));
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(VisitFixture, ClearingTheCountHidesTheConfirmButtonAtTheNextTick)
 {
     StartVisit();
@@ -282,6 +316,54 @@ TEST_F(VisitFixture, PriceNotANumberKeepsTheBasketAndTheEditor)
     EXPECT_EQ(OrderText(), "0\r\n");
     EXPECT_TRUE(Form2->Visible());
     EXPECT_EQ(Form2->Label4.Caption(), "2");
+}
+
+namespace {
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const std::vector<const TControl*>& controls)
+    {
+        for (const TControl* control : controls)
+            control->Widget()->installEventFilter(this);
+    }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// The refresh reads its pictures and texts on every tick; what did not change paints nothing,
+// and a picture whose file changed shows at the next tick.
+TEST_F(VisitFixture, RefreshPaintsOnlyWhatChanged)
+{
+    StartVisit();
+    Application->ShowWindow();
+    Touch([] { Orvanta->ShowScreen("Edit"); });
+    Refresh();
+    QCoreApplication::processEvents();
+    PaintCounter counter({&Form2->Image11, &Form2->Image12, &Form2->Image4, &Form2->Label3, &Form2->Label7,
+                          &Form2->Label8, &Form2->Label1});
+    for (int tick = 0; tick < 3; ++tick) {
+        Refresh();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.Paints, 0);
+
+    Folder.Dir.Write("Images/CheckYes.bmp", KioskFolder::Bmp(8, 8, 0xFF8800));
+    Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.Paints, 0);
+    const QImage shown = Form2->Image11.Widget()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(2, 2), QColor(0xFF, 0x88, 0x00)) << "the 8 x 8 picture at the top left";
+    EXPECT_TRUE(Messages.empty());
 }
 
 // A face or indicator that cannot be loaded is reported once while it stays missing, and again

@@ -67,6 +67,9 @@ public:
         return std::nullopt;
     }
 
+    // The id of the started process; -1 before the start and once it has been collected.
+    pid_t Pid() const { return pid_; }
+
     // True while the process runs; an ended one is left for WaitExit to collect.
     bool Running()
     {

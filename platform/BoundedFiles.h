@@ -1,0 +1,50 @@
+#pragma once
+// File operations on the order root run on a worker thread under a time limit, so that a
+// file server that stalls gives the customer an error within seconds, not a frozen screen.
+// An operation that goes too long without progress is abandoned where it hangs; until it
+// has come back, every further operation on that root is refused at once, so that nothing
+// queues up behind a stuck mount and nothing new starts while an older one may still land.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// How long an operation on the order root may go without progress before it is abandoned.
+inline constexpr std::chrono::milliseconds FileStallLimit{3000};
+
+// Operations on Root and everything beneath it are bounded from now on (one root: the last
+// one named wins). An empty Root bounds nothing.
+void BoundFilesUnder(std::string_view Root);
+
+// True when Path lies on the bounded root and the caller is not already that root's worker.
+bool IsBoundedPath(std::string_view Path);
+
+// Runs Op on a worker and passes on its result or the error it raised. When the root does
+// not answer, raises EFCreateError (Writes) or EFOpenError "What "native path". reason".
+void RunBounded(std::string_view Path, std::string_view What, bool Writes, std::function<void()> Op);
+
+template <class T>
+T Bounded(std::string_view Path, std::string_view What, bool Writes, std::function<T()> Op)
+{
+    // The result lives as long as the worker: an abandoned one may still fill it.
+    auto result = std::make_shared<T>();
+    RunBounded(Path, What, Writes, [result, op = std::move(Op)] { *result = op(); });
+    return std::move(*result);
+}
+
+// A yes-or-no operation (exists, create, rename, delete) run as RunBounded runs it. A "no"
+// because the file server or disk is unreachable (I/O error, connection lost, stale handle)
+// is an error, not an answer: it raises as a stalled root does, with the system's reason.
+// Another "no" leaves errno as Op left it.
+bool BoundedAnswer(std::string_view Path, std::string_view What, bool Writes, std::function<bool()> Op);
+
+// Worker side, called between the steps of an operation. Notes progress (the limit counts
+// from here) and answers false once the caller has given up: the operation should then
+// change nothing more. Outside a bounded operation it does nothing and answers true.
+bool FileProgress();
+
+// Worker side, after each chunk written to Fd: on the order root, makes the chunk durable
+// so that a large copy shows progress chunk by chunk instead of in one final flush. False
+// (errno set) when that fails or the caller has given up.
+bool FileChunkWritten(int Fd);

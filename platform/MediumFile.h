@@ -1,0 +1,56 @@
+#pragma once
+// A file opened for reading the way the kiosk may trust it. A medium is a stranger's and may
+// have changed since the scan listed it, so a file of the medium is opened the way the scan
+// walked it: the path below the medium's root is resolved from that root, never outside it,
+// with no symbolic link followed anywhere in it, and only a regular file is taken. No open
+// ever blocks: a FIFO or device put where a photo was is refused, not waited on. The kiosk's
+// own files (skin, order folder) are opened by their configured paths, links and all, but
+// likewise only as regular files and without blocking. Names are the file system's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TMediumFile {
+public:
+    // How a path below the root is resolved: by the kernel in one step, or folder by folder
+    // (where the kernel cannot resolve beneath a folder). Both follow the same rules.
+    enum class TResolve { Kernel, Walk };
+
+    // Opens Path (a kiosk path), which must lie below Root (the medium's root folder, a kiosk
+    // path; links in Root itself are the configuration's and count). Raises EFOpenError
+    // "Cannot open file "path". reason" (the native path) when Path is not a regular file
+    // reached that way.
+    static TMediumFile Open(std::string_view Root, std::string_view Path, TResolve How = TResolve::Kernel);
+    // Opens a file of the kiosk's own: a regular file only, never blocking. EFOpenError otherwise.
+    static TMediumFile OpenLocal(std::string_view Path);
+    // Open when Path lies below Root, OpenLocal otherwise; an empty Root is no medium.
+    static TMediumFile OpenPicture(std::string_view Root, std::string_view Path);
+    // True when Path (a kiosk path) names something below Root.
+    static bool IsBelow(std::string_view Root, std::string_view Path);
+
+    TMediumFile() = default;
+    ~TMediumFile();
+    TMediumFile(TMediumFile&& other) noexcept;
+    TMediumFile& operator=(TMediumFile&& other) noexcept;
+    TMediumFile(const TMediumFile&) = delete;
+    TMediumFile& operator=(const TMediumFile&) = delete;
+
+    bool IsOpen() const { return FFd >= 0; }
+    // The size when it was opened.
+    std::int64_t Size() const { return FSize; }
+    // The path as given, for messages.
+    const std::string& Path() const { return FPath; }
+    // Reads at most Count bytes at Offset: how many were read, 0 at the end, -1 on an error.
+    std::int64_t ReadAt(void* Into, std::size_t Count, std::int64_t Offset) const;
+    // Reads Count bytes from the start into Into; EFOpenError when the file cannot give them.
+    void ReadAll(char* Into, std::size_t Count) const;
+
+private:
+    TMediumFile(int fd, std::string path);
+    [[noreturn]] static void Fail(std::string_view path, int error);
+
+    int FFd = -1;
+    std::int64_t FSize = 0;
+    std::string FPath;
+};

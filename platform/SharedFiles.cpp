@@ -1,0 +1,131 @@
+#include "platform/SharedFiles.h"
+
+#include "platform/BoundedFiles.h"
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A sharing violation lasts while the other client reads the file; longer than this, and
+// the customer is told. It stays below FileStallLimit, so waiting is never taken for a stall.
+constexpr auto SharingWait = std::chrono::milliseconds(2000);
+constexpr auto SharingPoll = std::chrono::milliseconds(50);
+
+template <class Call>
+int WhileShared(Call call)
+{
+    const auto end = std::chrono::steady_clock::now() + SharingWait;
+    for (;;) {
+        if (call() == 0)
+            return 0;
+        if (errno != EBUSY || std::chrono::steady_clock::now() >= end)
+            return -1;
+        std::this_thread::sleep_for(SharingPoll);
+    }
+}
+
+bool IsRegular(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether two paths of the same depth are one name to the file system. Inode numbers cannot
+// tell (a hard link is two names of one inode; a client may make the numbers up per name), so
+// the listing of their folder does: it holds two names under both, one under one only.
+bool OneName(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    if (a == b)
+        return true;
+    if (std::distance(a.begin(), a.end()) != std::distance(b.begin(), b.end()))
+        return false;
+    if (a.parent_path() != b.parent_path() && !OneName(a.parent_path(), b.parent_path()))
+        return false;
+    DIR* dir = ::opendir(a.parent_path().empty() ? "." : a.parent_path().c_str());
+    if (!dir)
+        return false;
+    bool listedA = false, listedB = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        listedA = listedA || a.filename() == entry->d_name;
+        listedB = listedB || b.filename() == entry->d_name;
+    }
+    ::closedir(dir);
+    return !(listedA && listedB);
+}
+
+} // namespace
+
+std::string ReadyName(const std::string& Target, const std::string& Host) { return Target + "~" + Host + "~ready.tmp"; }
+
+int ReplaceFile(const std::string& Temp, const std::string& Ready, const std::string& Target)
+{
+    if (RenameShared(Temp, Ready) != 0)
+        return errno;
+    // Until the old file goes, a failure leaves it in place and the new one must not linger.
+    auto keepOld = [&](int error) {
+        ::unlink(Ready.c_str());
+        return error;
+    };
+    // A caller that has given up on a stalled server was told the old file stays.
+    if (!FileProgress())
+        return keepOld(ETIMEDOUT);
+    if (RenameShared(Ready, Target) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return keepOld(errno);
+    // Not renamed over while another client holds it open: once it can be deleted, it goes first.
+    if (UnlinkShared(Target) != 0 && errno != ENOENT)
+        return keepOld(errno);
+    return RenameShared(Ready, Target) == 0 ? 0 : errno;
+}
+
+bool RecoverReplaced(const std::string& Ready, const std::string& Target)
+{
+    if (!IsRegular(Ready))
+        return false;
+    struct stat st {};
+    if (::lstat(Target.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::rename(Ready.c_str(), Target.c_str()) == 0;
+}
+
+void SettleReplacement(int Folder, const std::string& Ready, const std::string& Target)
+{
+    struct stat st {};
+    if (::fstatat(Folder, Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        ::unlinkat(Folder, Ready.c_str(), 0);
+    else if (errno == ENOENT)
+        ::renameat(Folder, Ready.c_str(), Folder, Target.c_str());
+}
+
+int RenameShared(const std::string& From, const std::string& To)
+{
+    return WhileShared([&] { return ::rename(From.c_str(), To.c_str()); });
+}
+
+int UnlinkShared(const std::string& Path)
+{
+    return WhileShared([&] { return ::unlink(Path.c_str()); });
+}
+
+bool NameOneFile(std::string_view A, std::string_view B)
+{
+    if (IsBoundedPath(A) || IsBoundedPath(B))
+        return Bounded<bool>(A, "Cannot open file", false,
+                             [a = std::string(A), b = std::string(B)] { return NameOneFile(a, b); });
+    const std::filesystem::path a = std::filesystem::path(NativePath(A)).lexically_normal();
+    const std::filesystem::path b = std::filesystem::path(NativePath(B)).lexically_normal();
+    struct stat st {};
+    return ::lstat(a.c_str(), &st) == 0 && ::lstat(b.c_str(), &st) == 0 && OneName(a, b);
+}

@@ -1,0 +1,174 @@
+#include "platform/BoundedFiles.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An order root of local folders whose operations are bounded. A FIFO in it stands for a
+// file on a server that does not answer: opening it for reading waits for a writer.
+class BoundedRoot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Root = dir_ / "Orders";
+        std::filesystem::create_directories(Root + "/7");
+        BoundFilesUnder(Root);
+    }
+    void TearDown() override { BoundFilesUnder(""); }
+
+    std::string Fifo(const std::string& name) const
+    {
+        const std::string path = Root + "/7/" + name;
+        ::mkfifo(path.c_str(), 0600);
+        return path;
+    }
+
+    // The error Op raises, "" when it raises none.
+    template <class Op>
+    static std::string ErrorOf(Op op)
+    {
+        try {
+            op();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    TempDir dir_;
+    std::string Root;
+};
+
+// An operation that hangs gives an error naming the native path once the limit has passed;
+// while it hangs, every other operation on the root is refused at once (and nothing outside
+// the root is); once it has come back, the root answers again by itself.
+TEST_F(BoundedRoot, StalledOperationErrsWithinTheLimitAndTheRootIsRefusedUntilItReturns)
+{
+    const std::string fifo = Fifo("Order.txt");
+    const std::string kioskPath = Root + "\\7\\Order.txt";
+    const std::string nativePath = Root + "/7/Order.txt";
+    auto start = Clock::now();
+    const std::string stalled = ErrorOf([&] { ReadFileBytes(kioskPath); });
+    const auto took = Clock::now() - start;
+    EXPECT_NE(stalled.find("\"" + nativePath + "\""), std::string::npos) << stalled;
+    EXPECT_NE(stalled.find("does not answer"), std::string::npos) << stalled;
+    EXPECT_GE(took, FileStallLimit);
+    EXPECT_LT(took, FileStallLimit + std::chrono::milliseconds(1500));
+
+    start = Clock::now();
+    const std::string refused = ErrorOf([&] { WriteFileAtomic(Root + "/7/ticket.txt", "x"); });
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_NE(refused.find("ticket.txt"), std::string::npos) << refused;
+    EXPECT_NE(refused.find(nativePath), std::string::npos) << "the refusal names what hangs: " << refused;
+    EXPECT_FALSE(std::filesystem::exists(Root + "/7/ticket.txt"));
+    const std::string outside = dir_.Write("elsewhere.txt", "here");
+    EXPECT_EQ(ReadFileBytes(outside), "here");
+
+    // The server answers: the hung open returns.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    std::string again;
+    do {
+        again = ErrorOf([&] { WriteFileAtomic(Root + "/7/ticket.txt", "x"); });
+    } while (!again.empty() && Clock::now() < end);
+    EXPECT_EQ(again, "");
+    EXPECT_EQ(TempDir::Read(Root + "/7/ticket.txt"), "x");
+}
+
+// The limit counts from the last progress, not from the start: a slow server that keeps
+// delivering is waited for, however long the whole file takes.
+TEST_F(BoundedRoot, SlowButLivingTransferIsNotCutOff)
+{
+    const std::string fifo = Fifo("big.jpg");
+    const int bytes = 10;
+    std::thread server([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        for (int i = 0; i < bytes; ++i) {
+            std::this_thread::sleep_for(FileStallLimit / 6);
+            (void)!::write(fd, "p", 1);
+        }
+        ::close(fd);
+    });
+    const auto start = Clock::now();
+    std::string read;
+    const std::string error = ErrorOf([&] { read = ReadFileBytes(fifo); });
+    server.join();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(read, std::string(bytes, 'p'));
+    EXPECT_GT(Clock::now() - start, FileStallLimit) << "the transfer was not slow enough to show anything";
+}
+
+struct CutShort {
+    const char* Name;
+    const char* Target;  // the old file, or nullptr when it had gone
+    const char* Ready;   // the complete replacement waiting under the ready name
+    const char* Read;    // what the kiosk reads then, and what stands after the start-up sweep
+};
+
+std::string HostName()
+{
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// A replacement cut short by a crash, on a share where it had to delete the old file before
+// renaming: the new file waits under the ready name. With the old one gone, the next look or
+// the start-up sweep puts the new one in place; with the old one still there, the old one
+// stands and the sweep removes the new one (its save was reported failed), or the next save
+// replaces both.
+TEST_F(BoundedRoot, ReplacementCutShortIsPutBackOrReplaced)
+{
+    const CutShort cases[] = {
+        {"old file gone", nullptr, "41\r\n", "41\r\n"},
+        {"old file there", "0\r\n", "41\r\n", "0\r\n"},
+    };
+    const std::string order = Root + "/7/Order.txt";
+    auto lay = [&](const CutShort& c) {
+        std::filesystem::remove(order);
+        if (c.Target)
+            dir_.Write("Orders/7/Order.txt", c.Target);
+        dir_.Write("Orders/7/Order.txt~" + HostName() + "~ready.tmp", c.Ready);
+        // Another host's waits for that host's own start.
+        dir_.Write("Orders/7/Order.txt~other-host~ready.tmp", "13\r\n");
+    };
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Root + "/7"))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> settled{"Order.txt", "Order.txt~other-host~ready.tmp"};
+    for (const CutShort& c : cases) {
+        SCOPED_TRACE(c.Name);
+        lay(c);
+        EXPECT_TRUE(FileExists(Root + "\\7\\Order.txt"));
+        EXPECT_EQ(ReadFileBytes(Root + "\\7\\Order.txt"), c.Read);
+        WriteFileAtomic(Root + "\\7\\Order.txt", "66\r\n");
+        EXPECT_EQ(TempDir::Read(order), "66\r\n");
+        EXPECT_EQ(names(), settled);
+
+        lay(c);
+        SweepStaleTemporaries(Root, 2);
+        EXPECT_EQ(TempDir::Read(order), c.Read);
+        EXPECT_EQ(names(), settled);
+    }
+}
+
+} // namespace
