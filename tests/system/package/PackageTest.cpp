@@ -488,10 +488,16 @@ public:
         if (Fd >= 0)
             ::close(Fd);
     }
+    // Waits for an opening, and takes every one reported so far.
     bool Wait(std::chrono::milliseconds limit) const
     {
         pollfd p{Fd, POLLIN, 0};
-        return Fd >= 0 && ::poll(&p, 1, int(limit.count())) == 1;
+        if (Fd < 0 || ::poll(&p, 1, int(limit.count())) != 1)
+            return false;
+        char events[4096];
+        while (::read(Fd, events, sizeof events) > 0) {
+        }
+        return true;
     }
 
 private:
@@ -578,12 +584,17 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumb
     const auto keypadGone = [&](const QImage& shot) { return Share(shot, keypad.Colour) < keypad.ExpectedShare / 10; };
     EXPECT_TRUE(keypadGone(start));
     start.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-start.png"));
+    // A look after the start page is up: the kiosk has surely met its reader empty by then.
+    ASSERT_TRUE(looked.Wait(30s)) << "the kiosk stopped looking at its drive root:\n" << cage.Output();
 
     std::string output;
     ASSERT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
-    const QImage number = cage.WaitFor(keypadDrawn, 30s);
+    // The kiosk looks every 3 s; a loaded machine draws in software slowly.
+    const QImage number = cage.WaitFor(keypadDrawn, 90s);
     number.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-client-number.png"));
-    EXPECT_TRUE(keypadDrawn(number)) << "no keypad on the screen (build/package-client-number.png):\n"
+    EXPECT_TRUE(keypadDrawn(number)) << "no keypad on the screen (build/package-client-number.png); drive root: "
+                                     << MountOf(Kiosk + "/card") << "; as the kiosk user: "
+                                     << CommandOutput(AsKiosk(unit, "ls -A " + Quote(Kiosk + "/card"))) << "\n"
                                      << cage.Output();
     EXPECT_EQ(Shell(MountHelper + " remove " + card.Device(), &output), 0) << output;
     // Back to the start page once the card is out.
