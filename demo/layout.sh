@@ -3,36 +3,55 @@
 # 1251, CR LF), the skin, the start pages, the ticket template, the order root, an empty card
 # slot and a printer port folder.
 #
-#   demo/layout.sh KIOSK_DIR [--build DIR] [--card ROOT] [--printer PATH]
+#   demo/layout.sh KIOSK_DIR [--build DIR] [--card ROOT] [--printer PATH] [--separator C]
+#                            [--template] [--replace]
 #
-# --card     the drive root the kiosk watches (default KIOSK_DIR/card/)
-# --printer  the printer port the ticket is copied to (default KIOSK_DIR/printer/port);
-#            an empty value prints on the system's first printer instead
+# --card       the drive root the kiosk watches (default KIOSK_DIR/card/)
+# --printer    the printer port the ticket is copied to (default KIOSK_DIR/printer/port);
+#              an empty value prints on the system's first printer instead
+# --separator  the decimal separator the prices are written with (default "."): the one of
+#              the locale the kiosk runs in
+# --template   the shop's files only (Config.ini, pictures, start pages, ticket template):
+#              no executable, order root, card slot or printer folder
+# --replace    write the demo's files over the shop's own
+#
+# The shop's files are the kiosk's own once laid out: run again, the script keeps every one
+# that exists (Config.ini, each picture, start page and the ticket template) unless told to
+# replace them, and never touches the orders. The executable is always brought up to date.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 
-usage() { echo "usage: demo/layout.sh KIOSK_DIR [--build DIR] [--card ROOT] [--printer PATH]" >&2; exit 2; }
+usage() {
+  echo "usage: demo/layout.sh KIOSK_DIR [--build DIR] [--card ROOT] [--printer PATH] [--separator C] [--template] [--replace]" >&2
+  exit 2
+}
 [ $# -ge 1 ] || usage
 kiosk=$1; shift
 build="$top/build"
-card=""; printer=""; printer_set=0
+card=""; printer=""; printer_set=0; separator="."; template=0; replace=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build=$2; shift 2 ;;
-    --card) card=$2; shift 2 ;;
-    --printer) printer=$2; printer_set=1; shift 2 ;;
+    --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
+    --card) [ $# -ge 2 ] || usage; card=$2; shift 2 ;;
+    --printer) [ $# -ge 2 ] || usage; printer=$2; printer_set=1; shift 2 ;;
+    --separator) [ $# -ge 2 ] && [ ${#2} -eq 1 ] || usage; separator=$2; shift 2 ;;
+    --template) template=1; shift ;;
+    --replace) replace=1; shift ;;
     *) usage ;;
   esac
 done
 
-for f in "$build/core/kiosk" "$build/demo/Images/skin.txt"; do
+needed=("$build/demo/Images/skin.txt")
+[ $template -eq 1 ] || needed+=("$build/core/kiosk")
+for f in "${needed[@]}"; do
   [ -e "$f" ] || { echo "layout: $f is missing; build first (bash scripts/build.sh)" >&2; exit 1; }
 done
 
 mkdir -p "$kiosk"
 kiosk=$(cd "$kiosk" && pwd)
-mkdir -p "$kiosk/Images" "$kiosk/pages" "$kiosk/Orders" "$kiosk/card" "$kiosk/printer"
+mkdir -p "$kiosk/Images" "$kiosk/pages"
+[ $template -eq 1 ] || mkdir -p "$kiosk/Orders" "$kiosk/card" "$kiosk/printer"
 
 # A configured value holds at most 50 characters; a long absolute folder falls back to a path
 # relative to the kiosk folder, which is the kiosk's working directory.
@@ -44,15 +63,38 @@ mkdir -p "$kiosk/Images" "$kiosk/pages" "$kiosk/Orders" "$kiosk/card" "$kiosk/pr
 # Code page 1251 with CR LF, as a shop's Windows editor would leave it.
 to_1251() { iconv -f UTF-8 -t CP1251 | sed 's/$/\r/'; }
 
-sed -e "s|@CARD@|$card|" -e "s|@PRINTER@|$printer|" "$here/Config.ini.in" | to_1251 >"$kiosk/Config.ini.tmp"
-# Lines are cut at 50 characters when read: a longer one would silently change a value.
-if long=$(LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 50) print NR": "length($0) }' "$kiosk/Config.ini.tmp") && [ -n "$long" ]; then
-  echo "layout: Config.ini lines longer than 50 characters: $long" >&2; rm -f "$kiosk/Config.ini.tmp"; exit 1
-fi
-mv "$kiosk/Config.ini.tmp" "$kiosk/Config.ini"
-to_1251 <"$here/ticket.txt.in" >"$kiosk/ticket.txt"
+# Is this shop file to be written? Only when it is missing, or when told to replace it.
+wanted() { [ $replace -eq 1 ] || [ ! -e "$1" ]; }
 
-cp "$build/demo/Images/"* "$kiosk/Images/"
-cp "$here/pages/"*.html "$kiosk/pages/"
-cp "$build/core/kiosk" "$kiosk/kiosk"
+# The prices (the value lines under [Orvanta][Price<format>]) with the chosen separator.
+with_separator() {
+  awk -v sep="$separator" '
+    /^\[/ { price = ($0 ~ /^\[Orvanta\]\[Price/ && $0 !~ /^\[Orvanta\]\[PriceDef\]/); print; next }
+    $0 == "" { price = 0 }
+    price { gsub(/\./, sep) }
+    { print }'
+}
+
+if wanted "$kiosk/Config.ini"; then
+  sed -e "s|@CARD@|$card|" -e "s|@PRINTER@|$printer|" "$here/Config.ini.in" | with_separator | to_1251 >"$kiosk/Config.ini.tmp"
+  # Lines are cut at 50 characters when read: a longer one would silently change a value.
+  if long=$(LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 50) print NR": "length($0) }' "$kiosk/Config.ini.tmp") && [ -n "$long" ]; then
+    echo "layout: Config.ini lines longer than 50 characters: $long" >&2; rm -f "$kiosk/Config.ini.tmp"; exit 1
+  fi
+  mv "$kiosk/Config.ini.tmp" "$kiosk/Config.ini"
+else
+  echo "layout: keeping the kiosk's own $kiosk/Config.ini (--replace writes the demo's)" >&2
+fi
+if wanted "$kiosk/ticket.txt"; then to_1251 <"$here/ticket.txt.in" >"$kiosk/ticket.txt"; fi
+
+for f in "$build/demo/Images/"*; do
+  if wanted "$kiosk/Images/${f##*/}"; then cp "$f" "$kiosk/Images/"; fi
+done
+for f in "$here/pages/"*.html; do
+  if wanted "$kiosk/pages/${f##*/}"; then cp "$f" "$kiosk/pages/"; fi
+done
+# Replaced by renaming, so that a kiosk running from this folder keeps its own copy.
+if [ $template -eq 0 ]; then
+  cp "$build/core/kiosk" "$kiosk/kiosk.tmp" && mv -f "$kiosk/kiosk.tmp" "$kiosk/kiosk"
+fi
 echo "$kiosk"

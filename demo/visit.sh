@@ -2,9 +2,10 @@
 # Plays one customer visit on a laid-out demo kiosk on a virtual display, by itself: the card
 # goes in, a client number is typed, two photos go into the basket, the basket is reviewed and
 # the order finished, the end screen shows, the card comes out. A screenshot of each screen
-# lands in KIOSK_DIR/screenshots. The screen is 1024 x 768, the kiosk's design size, unless
-# another size is given: the kiosk then draws itself scaled to fit, and the clicks and checks
-# follow it.
+# lands in KIOSK_DIR/screenshots. The client number is the first from 2712 up that no earlier
+# visit took, so the visit can be played again and again on one kiosk folder. The screen is
+# 1024 x 768, the kiosk's design size, unless another size is given: the kiosk then draws
+# itself scaled to fit, and the clicks and checks follow it.
 #
 #   demo/visit.sh KIOSK_DIR [WIDTHxHEIGHT]
 set -euo pipefail
@@ -16,6 +17,7 @@ size=${2:-1024x768}
 width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
 shots="$kiosk/screenshots"
 client=2712
+while [ -e "$kiosk/Orders/$client" ]; do client=$((client + 1)); done
 rm -rf "$shots"
 mkdir -p "$shots"
 
@@ -143,6 +145,9 @@ wait_start 12-start-again
 
 alive || { echo "visit: the kiosk ended during the visit; see $kiosk/kiosk.log" >&2; exit 1; }
 order="$kiosk/Orders/$client"
+for f in Order.txt ticket.txt; do
+  [ -s "$order/$f" ] || { echo "visit: the order folder $order has no $f; see $kiosk/kiosk.log" >&2; exit 1; }
+done
 cat <<INFO
 Screenshot folder: $shots
 Order folder:      $order

@@ -20,6 +20,8 @@ std::string GetCurrentDir()
     return buffer;
 }
 
+bool SetCurrentDir(std::string_view path) { return ::chdir(NativePath(path).c_str()) == 0; }
+
 std::string ExeFolder()
 {
     char buffer[PATH_MAX];

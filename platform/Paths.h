@@ -8,6 +8,8 @@
 std::string NativePath(std::string_view kioskPath);
 // The current directory, without a trailing separator except at the root.
 std::string GetCurrentDir();
+// Makes a folder (a kiosk path) the current directory; false when it cannot be entered.
+bool SetCurrentDir(std::string_view path);
 // The executable's folder, ending in a separator.
 std::string ExeFolder();
 // The part after the last "\" or "/".

@@ -8,9 +8,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
 bash "$top/scripts/build.sh"
 
-# The demo's prices are written with a point; file names on a card are UTF-8.
+# The demo's prices are written with a point; file names on a card are UTF-8. The demo folder
+# is the demo's: its Config.ini and pictures follow the sources, its orders stay.
 export LC_ALL=C.UTF-8
-kiosk=$(bash "$top/demo/layout.sh" "$top/build/demo-kiosk")
+kiosk=$(bash "$top/demo/layout.sh" "$top/build/demo-kiosk" --replace)
 bash "$top/scripts/card.sh" out "$kiosk" >/dev/null
 [ -n "$(ls -A "$kiosk/card-tray" 2>/dev/null)" ] || "$top/build/demo/kiosk_samplecard" "$kiosk/card-tray" >/dev/null
 

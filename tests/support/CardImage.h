@@ -71,6 +71,9 @@ public:
         return false;
     }
 
+    // The loop device the image is attached to.
+    const std::string& Device() const { return loop_; }
+
     bool Mount(const std::string& folder)
     {
         if (Shell("mount.exfat-fuse " + loop_ + " '" + folder + "'") != 0)

@@ -174,11 +174,14 @@ TEST_F(KioskProgram, RunsFromItsFolderAndEndsOnTheExitKey)
     Folder.Dir.Write("start.html", "<html><body style='background:#3060c0'></body></html>");
     Folder.Dir.Write("card/DCIM/a.jpg", "photo");
     Folder.Dir.Write("card/exit.key", "");
+    // A laid-out folder has its order root; without one the kiosk warns of it at start.
+    std::filesystem::create_directories(Folder / "Orders");
     const std::string exe = Install();
     Process kiosk({exe}, Folder.Path(), Screen, Folder / "stderr.txt");
     ASSERT_GT(kiosk.Pid, 0);
     EXPECT_EQ(kiosk.Wait(60s), 0) << TempDir::Read(Folder / "stderr.txt");
-    EXPECT_EQ(TempDir::Read(Folder / "stderr.txt").find("kiosk: "), std::string::npos);
+    EXPECT_EQ(TempDir::Read(Folder / "stderr.txt").find("kiosk: "), std::string::npos)
+        << TempDir::Read(Folder / "stderr.txt");
 }
 
 // A screen setting the kiosk cannot read is shown to the operator; once confirmed the kiosk

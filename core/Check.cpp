@@ -1,0 +1,174 @@
+#include "core/Check.h"
+
+#include "core/Parametry.h"
+#include "platform/Access.h"
+#include "platform/Convert.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/PictureCheck.h"
+#include "platform/Regional.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t MaxDrives = 10;
+constexpr std::size_t MaxFormats = 4;
+
+// The pictures the forms load, besides one button per print format.
+const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",
+                                   "TabSumm", "InAlbum",  "Delete",    "Cancel",   "TabCount",
+                                   "TabFormat", "CheckYes", "CheckNo", "Apply",    "Finish"};
+
+// Settings the kiosk converts to whole numbers; an empty [Start][Timer] only stops the timer.
+struct NumberSetting {
+    const char* Section;
+    const char* Key;
+    bool EmptyAllowed;
+};
+const NumberSetting NumberSettings[] = {{"Disk", "FileMinSize", false}, {"Main", "FotoSize", false},
+                                        {"Main", "FotoDist", false},    {"Zakaz", "FotoSize", false},
+                                        {"Zakaz", "FotoDist", false},   {"Edit", "FotoSize", false},
+                                        {"Start", "Timer", true}};
+
+std::string Tag(const std::string& section, const std::string& key) { return "[" + section + "][" + key + "]"; }
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+class KioskCheck {
+public:
+    explicit KioskCheck(const std::string& configFile) : ConfigFile(configFile) {}
+
+    std::vector<std::string> Run()
+    {
+        std::string bytes;
+        try {
+            bytes = ReadFileBytes(ConfigFile);
+            // A store of its own: the check must not move the cursor the kiosk's lookups share.
+            Store = std::make_unique<TParametry>(ConfigFile);
+        } catch (const std::exception& e) {
+            Problems.push_back(e.what());
+            return Problems;
+        }
+        CheckLines(bytes);
+        CheckNumbers();
+        CheckFormats();
+        CheckPictures();
+        CheckFolders();
+        CheckPrinterPort();
+        for (const std::string& missing : MissingLocales())
+            Problems.push_back(missing);
+        return Problems;
+    }
+
+private:
+    std::string Value(const std::string& section, const std::string& key)
+    {
+        return Store->Lookup(Tag(section, key), false);
+    }
+    std::vector<std::string> List(const std::string& section, const std::string& key, std::size_t most)
+    {
+        std::vector<std::string> values;
+        for (std::string v; values.size() < most && !(v = Store->Lookup(Tag(section, key), true)).empty();)
+            values.push_back(v);
+        return values;
+    }
+    // A path the kiosk builds after its current directory, as the operator types it.
+    static std::string InKiosk(const std::string& value) { return NativePath(GetCurrentDir() + value); }
+
+    void Report(const std::string& line) { Problems.push_back(line); }
+
+    void CheckLines(const std::string& bytes)
+    {
+        const std::vector<std::string> lines = SplitLines(bytes);
+        for (std::size_t i = 0; i < lines.size() && i < std::size_t(TParametry::MaxLines); ++i) {
+            const std::string kept = Trim(lines[i].substr(0, TParametry::MaxLineChars));
+            if (kept != Trim(lines[i]))
+                Report("Config.ini line " + std::to_string(i + 1) + " is longer than " +
+                       std::to_string(TParametry::MaxLineChars) + " characters; the kiosk reads only " +
+                       Quoted(Cp1251ToUtf8(kept)));
+        }
+        if (lines.size() > std::size_t(TParametry::MaxLines))
+            Report("Config.ini has " + std::to_string(lines.size()) + " lines; the kiosk reads only the first " +
+                   std::to_string(TParametry::MaxLines));
+    }
+
+    void CheckNumbers()
+    {
+        for (const NumberSetting& s : NumberSettings) {
+            const std::string value = Value(s.Section, s.Key);
+            if (value.empty() && s.EmptyAllowed)
+                continue;
+            try {
+                StrToInt(value);
+            } catch (const std::exception& e) {
+                Report(Tag(s.Section, s.Key) + " " + Quoted(value) + " is not a whole number: " + e.what());
+            }
+        }
+    }
+
+    void CheckFormats()
+    {
+        Formats = List("Orvanta", "Format", MaxFormats);
+        if (Formats.empty())
+            Report("[Orvanta][Format] names no print format: no photo can be ordered");
+        for (const std::string& format : Formats) {
+            const std::string price = Value("Orvanta", "Price" + format);
+            try {
+                StrToFloat(price);
+            } catch (const std::exception&) {
+                Report(Tag("Orvanta", "Price" + format) + " " + Quoted(price) + " is not a price under the " +
+                       RegionalSettingsText() + ": no " + format + " print can be put into the basket");
+            }
+        }
+        const std::string chosen = Value("Orvanta", "PriceDef");
+        if (!Formats.empty() && std::find(Formats.begin(), Formats.end(), chosen) == Formats.end())
+            Report("[Orvanta][PriceDef] " + Quoted(chosen) + " is none of the print formats of [Orvanta][Format]");
+    }
+
+    void CheckPictures()
+    {
+        const std::string folder = GetCurrentDir() + Value("Orvanta", "Image");
+        std::vector<std::string> keys(std::begin(PictureKeys), std::end(PictureKeys));
+        keys.insert(keys.end(), Formats.begin(), Formats.end());
+        for (const std::string& key : keys)
+            if (std::string problem = PictureProblem(NativePath(folder + Value("Image", key))); !problem.empty())
+                Report(Tag("Image", key) + " picture: " + problem);
+    }
+
+    void CheckFolders()
+    {
+        const std::string orders = InKiosk(Value("Korzina", "Dir"));
+        if (std::string problem = FolderWriteProblem(orders); !problem.empty())
+            Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
+        for (const std::string& root : List("Disk", "Drv", MaxDrives))
+            if (std::string problem = FolderProblem(root); !problem.empty())
+                Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
+        for (const std::string& page : List("Start", "URL", TParametry::MaxLines))
+            if (std::string problem = ReadableFileProblem(InKiosk(page)); !problem.empty())
+                Report("[Start][URL] start page " + Quoted(InKiosk(page)) + ": " + problem);
+        const std::string ticket = Value("Orvanta", "Ticket");
+        if (!ticket.empty())
+            if (std::string problem = ReadableFileProblem(InKiosk(ticket)); !problem.empty())
+                Report("[Orvanta][Ticket] ticket template " + Quoted(InKiosk(ticket)) + ": " + problem);
+    }
+
+    void CheckPrinterPort()
+    {
+        const std::string port = Value("Orvanta", "PrinterPort");
+        if (!port.empty())
+            if (std::string problem = PrinterPortProblem(port); !problem.empty())
+                Report("[Orvanta][PrinterPort] " + Quoted(NativePath(port)) + ": " + problem);
+    }
+
+    std::string ConfigFile;
+    std::unique_ptr<TParametry> Store;
+    std::vector<std::string> Formats;
+    std::vector<std::string> Problems;
+};
+
+} // namespace
+
+std::vector<std::string> CheckKiosk(const std::string& ConfigFile) { return KioskCheck(ConfigFile).Run(); }
