@@ -5,7 +5,7 @@
 #include "platform/Regional.h"
 #include "support/Command.h"
 #include "support/KioskFolder.h"
-#include "system/visit/Process.h"
+#include "system/visit/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

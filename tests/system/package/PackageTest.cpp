@@ -573,9 +573,7 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCage)
     EXPECT_TRUE(Drawn(start)) << "the start page is not drawn (build/package-start.png):\n" << cage.Output();
 }
 
-// FIXME: fails since the start page pauses while another screen covers it: under cage the
-// client number screen no longer appears when a card is in. Enable again once it does.
-TEST_F(InstalledPackage, DISABLED_KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumberScreenWhenACardIsIn)
+TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumberScreenWhenACardIsIn)
 {
     if (std::string missing = CardImage::Missing(); !missing.empty())
         GTEST_SKIP() << "no card image here: " << missing;
