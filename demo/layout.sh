@@ -43,7 +43,7 @@ while [ $# -gt 0 ]; do
 done
 
 needed=("$build/demo/Images/skin.txt")
-[ $template -eq 1 ] || needed+=("$build/core/kiosk")
+[ $template -eq 1 ] || needed+=("$build/app/kiosk")
 for f in "${needed[@]}"; do
   [ -e "$f" ] || { echo "layout: $f is missing; build first (bash scripts/build.sh)" >&2; exit 1; }
 done
@@ -95,6 +95,6 @@ for f in "$here/pages/"*.html; do
 done
 # Replaced by renaming, so that a kiosk running from this folder keeps its own copy.
 if [ $template -eq 0 ]; then
-  cp "$build/core/kiosk" "$kiosk/kiosk.tmp" && mv -f "$kiosk/kiosk.tmp" "$kiosk/kiosk"
+  cp "$build/app/kiosk" "$kiosk/kiosk.tmp" && mv -f "$kiosk/kiosk.tmp" "$kiosk/kiosk"
 fi
 echo "$kiosk"

@@ -1,6 +1,6 @@
 #include "screens/Client.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"

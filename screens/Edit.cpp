@@ -1,6 +1,6 @@
 #include "screens/Edit.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "core/PrintFormats.h"
 #include "core/ReadParam.h"
 #include "media/Disk.h"

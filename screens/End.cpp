@@ -1,6 +1,6 @@
 #include "screens/End.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
 #include "screens/Skin.h"

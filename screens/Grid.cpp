@@ -1,6 +1,6 @@
 #include "screens/Grid.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 

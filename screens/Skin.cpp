@@ -1,6 +1,6 @@
 #include "screens/Skin.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "platform/Paths.h"
 
 std::string TSkin::ImageDir() { return GetCurrentDir() + TOrvanta::ReadParam("Orvanta", "Image", false); }

@@ -1,6 +1,6 @@
 #include "screens/Start.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "core/ReadParam.h"
 #include "media/Disk.h"

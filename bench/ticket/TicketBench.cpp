@@ -3,7 +3,7 @@
 // size is timed in the same process with the same warm files; the last line gives the
 // median time of the largest and how the time grows when the template doubles (2 for a
 // fill in linear time, 4 for one in quadratic time).
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "order/Korzina.h"
 #include "platform/Regional.h"

@@ -4,7 +4,7 @@
 #include "support/OffscreenApplication.h"
 #include "support/KioskFolder.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"

@@ -63,7 +63,7 @@ TEST_F(LaidOutKiosk, AgainKeepsTheShopsFilesAndOrdersAndUpdatesTheProgram)
     EXPECT_EQ(File("ticket.txt"), "the shop's ticket #Order#\r\n");
     EXPECT_EQ(File("Orders/17/Order.txt"), "5\r\n");
     EXPECT_TRUE(fs::is_regular_file(Kiosk() + "/Images/left.png")) << "a missing picture comes back";
-    EXPECT_EQ(File("kiosk"), TempDir::Read(BUILD_DIR "/core/kiosk")) << "the program is brought up to date";
+    EXPECT_EQ(File("kiosk"), TempDir::Read(BUILD_DIR "/app/kiosk")) << "the program is brought up to date";
 }
 
 TEST_F(LaidOutKiosk, ReplaceWritesTheDemosFilesButKeepsTheOrders)

@@ -223,7 +223,7 @@ std::string Needed(const std::string& program)
 // A package built from an older state of the tree would lack what was linked in since.
 TEST_F(InstalledPackage, InstalledKioskIsBuiltFromThisTree)
 {
-    const std::string built = Needed(BUILD_DIR "/core/kiosk");
+    const std::string built = Needed(BUILD_DIR "/app/kiosk");
     ASSERT_NE(built, "");
     EXPECT_EQ(Needed(Kiosk + "/kiosk"), built);
 }

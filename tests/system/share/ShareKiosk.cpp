@@ -9,7 +9,7 @@
 // one line per number: "granted N", "refused N" or "error N: message".
 #include "ShareBasket.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "order/Korzina.h"
 #include "platform/Regional.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A media test's world: a temporary folder for drive roots and media, a configuration
 // store loaded from a Config.ini written by the test, and a fresh TDisk.
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "media/Disk.h"
 #include "support/TempDir.h"

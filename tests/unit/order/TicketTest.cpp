@@ -1,6 +1,6 @@
 #include "TicketFixture.h"
 
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "platform/Errors.h"
 #include "support/CaseName.h"
 

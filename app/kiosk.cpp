@@ -1,7 +1,7 @@
 // The kiosk program: start-up in its fixed order, then the message loop. Started as
 // `kiosk --check [FOLDER]` it only checks the kiosk folder (default: the current directory).
 #include "core/Check.h"
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "core/ScreenSettings.h"
 #include "media/Disk.h"

@@ -1,4 +1,4 @@
-#include "core/Orvanta.h"
+#include "app/Orvanta.h"
 
 #include "core/ReadParam.h"
 #include "media/Disk.h"
