@@ -29,12 +29,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual screen of that size; the server picks a free display number.
-Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-started+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "visit: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+# A virtual screen of that size; the server picks a free display number. A server that
+# announced its number but takes no client (two servers racing for one number, under load)
+# is replaced by a new one.
+for _ in 1 2 3; do
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  started+=("$xvfb")
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || continue
+  export DISPLAY=":$(head -n1 "$work/display")"
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill "$xvfb" 2>/dev/null || true
+  unset DISPLAY
+done
+[ -n "${DISPLAY:-}" ] || { echo "visit: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 (cd "$kiosk" && exec ./kiosk) >"$kiosk/kiosk.log" 2>&1 &
 kiosk_pid=$!
