@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 // Acts the moment the server's own disk holds a temporary file whose name starts with
 // Prefix and that has reached MinBytes: the server is caught in the middle of that write.
+// A record of pending names is no such file.
 class ServerTrap {
 public:
     ServerTrap(const std::string& folder, std::string prefix, std::size_t minBytes, std::function<void()> action)
@@ -48,6 +49,7 @@ private:
                 const std::string name = event->len ? event->name : "";
                 std::error_code ec;
                 if (!sprung_ && name.starts_with(prefix_) && name.ends_with(".tmp") &&
+                    name.find("~pending") == std::string::npos &&
                     std::filesystem::file_size(folder_ + "/" + name, ec) >= minBytes_ && !ec) {
                     action_();
                     sprung_ = true;
