@@ -2,6 +2,7 @@
 
 #include "platform/BoundedFiles.h"
 #include "platform/Paths.h"
+#include "platform/SharedFiles.h"
 
 #include <cstring>
 
@@ -309,6 +310,54 @@ TEST_F(OrderStation, AFileTheStationHoldsOpenIsReplacedOnceItIsFree)
     EXPECT_EQ(ExtractFileName(ShareBasket::AddPhoto(Basket, Photos + "/3.jpg", 1, "15x21", 25)), "4_1_15x21.jpg");
     EXPECT_EQ(Stored(std::to_string(Number)),
               WithItems({{"2_1_15x21.jpg", Photos + "/2.jpg"}, {"4_1_15x21.jpg", Photos + "/3.jpg"}}));
+}
+
+// The station holds Order.txt open, so that the save must move it aside, and the rename
+// that puts the new file in its place then fails: the customer is told of the failure,
+// and what the server holds, then and once the kiosk has looked at the basket again, is the
+// basket as it was, the add's copy or the change's new name gone.
+TEST_F(OrderStation, ASaveThatFailsAfterTheOldFileWentAsideGivesTheOldFileBack)
+{
+    const std::string station = Server->Mount("station");
+    ASSERT_FALSE(station.empty());
+    const std::string order = station + "/" + std::to_string(Number) + "/Order.txt";
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"add", [this] { ShareBasket::AddPhoto(Basket, Photos + "/2.jpg", 1, "15x21", 25); }},
+        {"change", [this] {
+             Basket.ItemPath(1);
+             Basket.ChangeItem(3, "15x21", 25);
+         }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        const auto before = Stored(std::to_string(Number));
+        int readyRenames = 0;
+        InjectFileFaults([&](std::string_view call, const std::string& path) {
+            const bool orderReady = call == "rename" && path.find("/Order.txt~") != std::string::npos &&
+                                    path.ends_with("~ready.tmp");
+            return orderReady && ++readyRenames == 2 ? EIO : 0;
+        });
+        auto held = std::make_unique<std::ifstream>(order, std::ios::binary);
+        ASSERT_TRUE(*held);
+        std::thread closer([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            held.reset();
+        });
+        std::string message;
+        try {
+            operation();
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        closer.join();
+        InjectFileFaults({});
+        EXPECT_EQ(readyRenames, 2) << "the old file was not moved aside";
+        EXPECT_NE(message.find("Order.txt\". " + std::string(std::strerror(EIO))), std::string::npos) << message;
+        EXPECT_EQ(Stored(std::to_string(Number)), before);
+        EXPECT_EQ(Basket.Total(), 16.0f);
+        EXPECT_EQ(Basket.ItemCount(), 1);
+        EXPECT_EQ(Stored(std::to_string(Number)), before) << "a later look took up the failed save";
+    }
 }
 
 using CaseBlindServer = ShareOutage;
