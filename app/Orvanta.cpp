@@ -152,7 +152,7 @@ void TOrvanta::IdleTimer()
 
 void TOrvanta::CountdownTimer()
 {
-    if (!IdleWatch) {
+    if (!IdleWatch || !Warning->Visible()) {
         FCountdownTimer->SetEnabled(false);
         return;
     }
