@@ -3,6 +3,7 @@
 #include "core/Parametry.h"
 #include "core/ReadParam.h"
 #include "platform/Access.h"
+#include "platform/BoundedFiles.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -154,14 +155,29 @@ private:
                 Report(Tag("Image", key) + " picture: " + problem);
     }
 
+    // What Problem says of Folder, or why the folder gave no answer.
+    static std::string Bounded(const std::string& Folder, std::string (*Problem)(std::string_view))
+    {
+        try {
+            return ::Bounded<std::string>(Folder, "Cannot open folder", false, [Folder, Problem] { return Problem(Folder); });
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+
     void CheckFolders()
     {
         const std::string orders = InKiosk(Value("Korzina", "Dir"));
-        if (std::string problem = FolderWriteProblem(orders); !problem.empty())
+        // The order root may be a file server's share and a drive a card that hangs: the
+        // check waits for neither longer than the kiosk would.
+        BoundFilesUnder(orders);
+        if (std::string problem = Bounded(orders, FolderWriteProblem); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
-        for (const std::string& root : List("Disk", "Drv", MaxDrives))
-            if (std::string problem = FolderProblem(root); !problem.empty())
+        for (const std::string& root : List("Disk", "Drv", MaxDrives)) {
+            BoundMediumUnder(root);
+            if (std::string problem = Bounded(root, FolderProblem); !problem.empty())
                 Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
+        }
         for (const std::string& page : List("Start", "URL", TParametry::MaxLines))
             if (std::string problem = ReadableFileProblem(InKiosk(page)); !problem.empty())
                 Report("[Start][URL] start page " + Quoted(InKiosk(page)) + ": " + problem);

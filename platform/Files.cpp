@@ -55,6 +55,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 [[noreturn]] void CannotCreate(std::string_view path, int error)
 {
+    FileFailed(error);
     throw EFCreateError("Cannot create file \"" + NativePath(path) + "\". " + Reason(error));
 }
 
@@ -418,16 +419,21 @@ std::string ReadFileBytes(std::string_view path)
         });
     Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode))
-        throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(f.fd < 0 ? errno : EISDIR));
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = f.fd < 0 ? errno : EISDIR;
+        FileFailed(error);
+        throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(error));
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(f.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            FileFailed(errno);
             throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(errno));
+        }
         if (n == 0)
             break;
         FileProgress();

@@ -2,6 +2,7 @@
 
 #include "platform/BoundedFiles.h"
 #include "platform/Paths.h"
+#include "platform/Picture.h"
 #include "platform/SharedFiles.h"
 
 #include <cstring>
@@ -260,6 +261,36 @@ TEST_F(ShareOutage, StalledServerAnswersWithinTheBoundAndWorksAgainAfterwards)
     EXPECT_NE(journal.find("Order.txt"), std::string::npos) << journal;
     EXPECT_NE(journal.find("answers again"), std::string::npos) << journal;
     EXPECT_EQ(Final(), WithSecond(name, Photos + "/2.jpg"));
+}
+
+// The review's cells and the editor on a basket item read the order photos from the share:
+// a paused server gives their read an error within the bound, and once it answers again the
+// photo reads as before.
+TEST_F(ShareOutage, StalledServerBoundsTheOrderPhotoReads)
+{
+    const std::string copy = Root + "/" + std::to_string(Number) + "/1_2_10x15.jpg";
+    TPicture picture;
+    picture.LoadFromFile(copy);
+    const int width = picture.Width();
+    Server->Pause();
+    std::string error;
+    try {
+        TPicture stalled;
+        stalled.LoadFromFile(copy);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_NE(CurrentOutage(), 0u);
+    Server->Resume();
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (CurrentOutage() != 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(error.find("does not answer"), std::string::npos) << error;
+    EXPECT_NE(error.find("1_2_10x15.jpg"), std::string::npos) << error;
+    EXPECT_EQ(CurrentOutage(), 0u);
+    TPicture again;
+    again.LoadFromFile(copy);
+    EXPECT_EQ(again.Width(), width);
 }
 
 using OrderStation = ShareOutage;
