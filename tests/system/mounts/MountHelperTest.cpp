@@ -40,16 +40,9 @@ bool KernelHas(const std::string& driver)
                       output) == 0;
 }
 
-// A medium of one file system type, made by its own tools, on a loop device; writable
-// again when the test is done, so that the next user of the loop device can write.
+// A medium of one file system type, made by its own tools, on a loop device.
 class Medium {
 public:
-    ~Medium()
-    {
-        if (!loop_.Device().empty())
-            CardImage::Shell("blockdev --setrw " + loop_.Device());
-    }
-
     // Makes the image in the folder and attaches it; false when that failed.
     bool Make(const std::string& folder, const std::string& type, const std::string& label = "KIOSKCARD")
     {
@@ -377,15 +370,16 @@ TEST_F(MountHelperTest, HostileLabelsAndNamesChangeNothing)
     Make(medium, "exfat", "-o rw,exec");
     const std::string planted = Kiosk / "planted";
     const std::string hostile = "$(touch " + planted + ")`touch " + planted + "`;touch " + planted + "\n-o rw";
-    ASSERT_EQ(Event("add", medium.Device(), "exfat", 1, {{"ID_FS_LABEL", hostile}, {"ID_FS_LABEL_ENC", hostile}}), 0)
+
+    // A device name given by hand that is no device: refused, and shown harmlessly.
+    EXPECT_EQ(Event("add", "/dev/null;touch " + planted, "exfat", 1), 1) << Output;
+    EXPECT_NE(Output.find("/dev/null?touch?"), std::string::npos) << Output;
+
+    ASSERT_EQ(Event("add", medium.Device(), "exfat", 2, {{"ID_FS_LABEL", hostile}, {"ID_FS_LABEL_ENC", hostile}}), 0)
         << Output;
     EXPECT_EQ(Source(), medium.Device());
     EXPECT_NE(MountAt(Root).find(" ro,"), std::string::npos) << MountAt(Root);
     EXPECT_EQ(Output.find("-o rw"), std::string::npos) << Output;
-
-    // A device name given by hand that is no device: refused, and shown harmlessly.
-    EXPECT_EQ(Event("add", "/dev/null;touch " + planted, "exfat", 2), 1) << Output;
-    EXPECT_NE(Output.find("/dev/null?touch?"), std::string::npos) << Output;
     EXPECT_FALSE(fs::exists(planted));
 }
 
