@@ -275,6 +275,25 @@ TEST_F(MountHelperTest, AddBeforeTheOldMediumsRemoveStaysMounted)
     EXPECT_EQ(MountAt(Root), "");
 }
 
+TEST_F(MountHelperTest, MediumInAnotherReaderReplacesOneWhoseDeviceIsGone)
+{
+    Medium pulled, next;
+    Make(pulled, "exfat");
+    Make(next, "exfat");
+    // The pulled card's device node, which goes before its remove event is handled.
+    const std::string node = "/dev/kiosk-test-" + std::to_string(::getpid());
+    struct stat st {};
+    ASSERT_EQ(::stat(pulled.Device().c_str(), &st), 0);
+    ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, st.st_rdev), 0);
+    EXPECT_EQ(Event("add", node, "exfat", 1), 0) << Output;
+    ::unlink(node.c_str());
+    ASSERT_EQ(Source(), node);
+
+    EXPECT_EQ(Event("add", next.Device(), "exfat", 2), 0) << Output;
+    EXPECT_EQ(Source(), next.Device()) << Output;
+    EXPECT_NE(Output.find("unmounted " + node + " from " + Root + ": its medium is gone"), std::string::npos) << Output;
+}
+
 // --- The drive root as the kiosk reads it, and one the kiosk user could steer -----------
 
 TEST_F(MountHelperTest, DriveRootIsReadAsTheKioskReadsItTrailingBlankAndBackslashesIncluded)
