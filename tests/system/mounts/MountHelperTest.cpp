@@ -142,10 +142,12 @@ protected:
     }
     std::string Source() const { return MountAt(Root).substr(0, MountAt(Root).find(' ')); }
 
-    // A medium of that type, or a skip when this machine cannot make one.
-    void Make(Medium& medium, const std::string& type, const std::string& label = "KIOSKCARD")
+    // A medium of that type in the kiosk folder (scripts/setup.sh installs the image makers).
+    ::testing::AssertionResult Made(Medium& medium, const std::string& type, const std::string& label = "KIOSKCARD")
     {
-        ASSERT_TRUE(medium.Make(Kiosk.Path(), type, label)) << "no " << type << " image on a loop device";
+        if (medium.Make(Kiosk.Path(), type, label))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure();
     }
 
     // The FUSE daemons of that user serving this test's media (the bracket keeps the shell
@@ -171,7 +173,7 @@ TEST_P(AllowedType, IsMountedReadOnlyAtTheDriveRootAndNeverWritten)
     if (!fuse && !KernelHas(Driver(type)))
         GTEST_SKIP() << "this kernel has no " << Driver(type) << " driver (/proc/filesystems, modprobe)";
     Medium medium;
-    Make(medium, type);
+    ASSERT_TRUE(Made(medium, type));
     const std::string before = medium.Sha256();
 
     ASSERT_EQ(Event("add", medium.Device(), type, 1), 0) << Output;
@@ -209,7 +211,7 @@ TEST_P(RefusedType, IsLeftUnmountedAndUnwrittenWithAJournalLine)
 {
     const std::string type = GetParam();
     Medium medium;
-    Make(medium, type);
+    ASSERT_TRUE(Made(medium, type));
     const std::string before = medium.Sha256();
 
     EXPECT_EQ(Event("add", medium.Device(), type, 1), 1) << Output;
@@ -229,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Mount, RefusedType, ::testing::Values("ext4", "xfs", "b
 TEST_F(MountHelperTest, SecondMediumIsLeftAloneAndARemoveUnmountsOnlyItsOwnMedium)
 {
     Medium first, second;
-    Make(first, "exfat");
-    Make(second, "exfat");
+    ASSERT_TRUE(Made(first, "exfat"));
+    ASSERT_TRUE(Made(second, "exfat"));
     ASSERT_EQ(Event("add", first.Device(), "exfat", 1), 0) << Output;
     EXPECT_EQ(Event("add", second.Device(), "exfat", 2), 0) << Output;
     EXPECT_NE(Output.find(Root + " holds " + first.Device() + "; " + second.Device() + " left alone"),
@@ -247,7 +249,7 @@ TEST_F(MountHelperTest, SecondMediumIsLeftAloneAndARemoveUnmountsOnlyItsOwnMediu
 TEST_F(MountHelperTest, RemoveDuringAddEndsWithNothingMounted)
 {
     Medium medium;
-    Make(medium, "exfat");
+    ASSERT_TRUE(Made(medium, "exfat"));
     const auto add = EventCommand({{"ACTION", "add"}, {"DEVNAME", medium.Device()}, {"ID_FS_TYPE", "exfat"},
                                    {"ID_FS_USAGE", "filesystem"}, {"SEQNUM", "10"}});
     const auto remove = EventCommand({{"ACTION", "remove"}, {"DEVNAME", medium.Device()}, {"SEQNUM", "11"}});
@@ -265,7 +267,7 @@ TEST_F(MountHelperTest, RemoveDuringAddEndsWithNothingMounted)
 TEST_F(MountHelperTest, AddBeforeTheOldMediumsRemoveStaysMounted)
 {
     Medium medium;
-    Make(medium, "exfat");
+    ASSERT_TRUE(Made(medium, "exfat"));
     // The next card in the same reader is added before the last card's remove is handled.
     ASSERT_EQ(Event("add", medium.Device(), "exfat", 31), 0) << Output;
     EXPECT_EQ(Event("remove", medium.Device(), "", 30), 0) << Output;
@@ -278,8 +280,8 @@ TEST_F(MountHelperTest, AddBeforeTheOldMediumsRemoveStaysMounted)
 TEST_F(MountHelperTest, MediumInAnotherReaderReplacesOneWhoseDeviceIsGone)
 {
     Medium pulled, next;
-    Make(pulled, "exfat");
-    Make(next, "exfat");
+    ASSERT_TRUE(Made(pulled, "exfat"));
+    ASSERT_TRUE(Made(next, "exfat"));
     // The pulled card's device node, which goes before its remove event is handled.
     const std::string node = "/dev/kiosk-test-" + std::to_string(::getpid());
     struct stat st {};
@@ -300,7 +302,7 @@ TEST_F(MountHelperTest, DriveRootIsReadAsTheKioskReadsItTrailingBlankAndBackslas
 {
     SetDriveRoot(std::regex_replace(Root, std::regex("/"), "\\") + "\\ \t");
     Medium medium;
-    Make(medium, "exfat");
+    ASSERT_TRUE(Made(medium, "exfat"));
     ASSERT_EQ(Event("add", medium.Device(), "exfat", 1), 0) << Output;
     EXPECT_EQ(Source(), medium.Device()) << Output;
 }
@@ -362,7 +364,7 @@ TEST_P(UnsafeDriveRoot, IsRefusedByTheHelperAndReportedByTheCheck)
     const std::string configured = c.Make(Kiosk.Path());
     SetDriveRoot(configured);
     Medium medium;
-    Make(medium, "exfat");
+    ASSERT_TRUE(Made(medium, "exfat"));
 
     EXPECT_EQ(Event("add", medium.Device(), "exfat", 1), 1) << Output;
     const std::string said = std::regex_replace(c.Helper, std::regex("%"), Kiosk.Path());
@@ -386,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Mount, UnsafeDriveRoot, ::testing::ValuesIn(UnsafeRoots
 TEST_F(MountHelperTest, HostileLabelsAndNamesChangeNothing)
 {
     Medium medium;
-    Make(medium, "exfat", "-o rw,exec");
+    ASSERT_TRUE(Made(medium, "exfat", "-o rw,exec"));
     const std::string planted = Kiosk / "planted";
     const std::string hostile = "$(touch " + planted + ")`touch " + planted + "`;touch " + planted + "\n-o rw";
 
