@@ -1,5 +1,6 @@
 #include "platform/qt/ThumbnailPool.h"
 
+#include "platform/qt/DecoderPool.h"
 #include "platform/qt/ThumbnailDecoder.h"
 
 #include <QThread>
@@ -40,7 +41,6 @@ public:
         if (!Cancelled.load()) {
             ThumbnailDecoder::Options options;
             options.Root = Job.Root;
-            options.AllowExif = Job.AllowExif;
             options.Cancelled = &Cancelled;
             image = ThumbnailDecoder::Decode(Job.File, Job.Cell, nullptr, options);
         }
@@ -63,7 +63,8 @@ private:
 
 ThumbnailPool::ThumbnailPool(int threads)
 {
-    Workers.setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
+    // One thread for each decoder process: each hands a cell to one and waits for its pixels.
+    Workers.setMaxThreadCount(threads > 0 ? threads : DecoderPool::Instance().Count());
 }
 
 ThumbnailPool::~ThumbnailPool()

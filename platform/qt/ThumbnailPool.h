@@ -17,7 +17,6 @@ public:
     struct Request {
         std::string File;      // kiosk path, the file system's bytes
         QSize Cell;
-        bool AllowExif = false; // true: an embedded preview may stand in for the photo
         std::string Root;      // the medium's root the file lies below; "" for none
     };
     // Asked several times a second while a page loads; false stops it at once, decodes in
@@ -26,7 +25,7 @@ public:
     // Receives cell k's picture (a null image when it failed); false stops the page.
     using Deliver = std::function<bool(qsizetype k, QImage&& picture)>;
 
-    // Threads: 0 for one per core.
+    // Threads: 0 for one per decoder process.
     explicit ThumbnailPool(int threads = 0);
     // Cancels what is still queued and waits for the workers.
     ~ThumbnailPool();

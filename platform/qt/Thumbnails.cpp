@@ -42,7 +42,7 @@ void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver,
     QList<ThumbnailPool::Request> requests;
     for (const TCell& cell : Cells) {
         // Decoded for the box's screen pixels, so a scaled-up screen shows a sharp picture.
-        requests.append({cell.File, cell.Image->Widget()->size(), false, Root});
+        requests.append({cell.File, cell.Image->Widget()->size(), Root});
     }
     ThumbnailPool::Present present;
     if (!Root.empty())
