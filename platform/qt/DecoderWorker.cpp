@@ -77,7 +77,7 @@ public:
             ::raise(SIGKILL);
         if (fault == "hang")
             for (;;)
-                ::pause();
+                ::usleep(100000);
         if (fault.rfind("open:", 0) == 0) {
             const int fd = ::open(fault.substr(5).c_str(), O_RDONLY | O_CLOEXEC);
             throw std::runtime_error(fd < 0 ? std::string("it may not open a file: ") + std::strerror(errno)
