@@ -120,7 +120,7 @@ const FaultCase Cases[] = {
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Faults, DecoderFault, testing::ValuesIn(Cases),
-                         [](const auto& info) { return CaseName(info.param.Name); });
+                         [](const auto& c) { return CaseName(c.param.Name); });
 
 TEST_P(DecoderFault, LeavesItsCellEmptyAndEverythingElseAsItWas)
 {
