@@ -180,17 +180,24 @@ std::string DecoderPool::End(Slot& slot, bool kill)
     return reason;
 }
 
-DecoderPool::Slot& DecoderPool::Acquire(const std::atomic<bool>* cancelled)
+DecoderPool::Slot& DecoderPool::Acquire(const std::atomic<bool>* cancelled, bool urgent)
 {
     std::unique_lock lock(Lock);
+    if (urgent)
+        ++UrgentWaiting;
     for (;;) {
         for (Slot& slot : Slots)
-            if (!slot.Busy) {
+            if (!slot.Busy && (urgent || UrgentWaiting == 0)) {
                 slot.Busy = true;
+                if (urgent)
+                    --UrgentWaiting;
                 return slot;
             }
-        if (cancelled && cancelled->load())
+        if (cancelled && cancelled->load()) {
+            if (urgent)
+                --UrgentWaiting;
             throw std::runtime_error("cancelled");
+        }
         Freed.wait_for(lock, std::chrono::milliseconds(WatchMs));
     }
 }
@@ -201,11 +208,11 @@ void DecoderPool::Release(Slot& slot)
         std::lock_guard lock(Lock);
         slot.Busy = false;
     }
-    Freed.notify_one();
+    Freed.notify_all();
 }
 
 DecoderPool::Result DecoderPool::Decode(int Fd, const QByteArray& Format, Kind What, QSize Size,
-                                        const std::atomic<bool>* Cancelled)
+                                        const std::atomic<bool>* Cancelled, bool Urgent)
 {
     DecoderWire::Request request;
     request.What = What;
@@ -215,7 +222,7 @@ DecoderPool::Result DecoderPool::Decode(int Fd, const QByteArray& Format, Kind W
     std::memcpy(request.Format, Format.constData(), std::min<std::size_t>(std::size_t(Format.size()), sizeof request.Format - 1));
     Slot* slot = nullptr;
     try {
-        slot = &Acquire(Cancelled);
+        slot = &Acquire(Cancelled, Urgent);
     } catch (const std::runtime_error&) {
         Result stopped;
         stopped.Cancelled = true;
@@ -273,7 +280,8 @@ DecoderPool::Result DecoderPool::Ask(Slot& slot, int fd, const DecoderWire::Requ
     if (request.What != Kind::Info) {
         result.Image = MapPixels(reply, pixels);
         if (result.Image.isNull()) {
-            result.Problem = "the decoder's answer was malformed";
+            // A decoder that answers so is no longer trusted with another picture.
+            result.Problem = "the decoder's answer was malformed; " + End(slot, true);
             return result;
         }
     } else if (pixels >= 0) {

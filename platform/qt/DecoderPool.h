@@ -45,9 +45,10 @@ public:
 
     // Decodes the picture the descriptor reads (the caller keeps it open) as Format. Waits for
     // a free decoder; while waiting and decoding, a set Cancelled ends the wait at once (a
-    // decoder at work is killed). Safe from any thread.
+    // decoder at work is killed). An Urgent request (the one picture a customer waits for)
+    // takes the next free decoder before any other. Safe from any thread.
     Result Decode(int Fd, const QByteArray& Format, DecoderWire::Kind What, QSize Size,
-                  const std::atomic<bool>* Cancelled = nullptr);
+                  const std::atomic<bool>* Cancelled = nullptr, bool Urgent = false);
 
     // How many decoders there are, and their process ids (for tests and benchmarks).
     int Count() const { return int(Slots.size()); }
@@ -63,7 +64,7 @@ private:
     };
 
     DecoderPool();
-    Slot& Acquire(const std::atomic<bool>* cancelled);
+    Slot& Acquire(const std::atomic<bool>* cancelled, bool urgent);
     void Release(Slot& slot);
     void Start(Slot& slot);
     // Kills the slot's decoder and waits for it; the reason it ended, as a problem's words.
@@ -72,6 +73,7 @@ private:
 
     std::int64_t Headroom;
     std::vector<Slot> Slots;
+    int UrgentWaiting = 0;
     mutable std::mutex Lock;
     std::condition_variable Freed;
 };

@@ -57,7 +57,8 @@ QImage DecodeBytes(const QByteArray& bytes, const QByteArray& format, QSize targ
 // A stranger's picture decoded in a decoder process; null, with a journal line, when it does not.
 QImage DecodeElsewhere(const TPicture::Impl& d, DecoderWire::Kind what, QSize target)
 {
-    DecoderPool::Result result = DecoderPool::Instance().Decode(d.Sealed->Descriptor(), d.Format, what, target);
+    DecoderPool::Result result =
+        DecoderPool::Instance().Decode(d.Sealed->Descriptor(), d.Format, what, target, nullptr, true);
     if (!result.Decoded)
         WriteJournal("Picture \"" + NativePath(d.FileName) + "\" not shown: " + result.Problem);
     return result.Image;
@@ -194,7 +195,7 @@ void TPicture::LoadFromMedium(const std::string& Root, const std::string& FileNa
     if (!sealed)
         throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": no memory for its bytes");
     const DecoderPool::Result info =
-        DecoderPool::Instance().Decode(sealed->Descriptor(), format, DecoderWire::Kind::Info, QSize());
+        DecoderPool::Instance().Decode(sealed->Descriptor(), format, DecoderWire::Kind::Info, QSize(), nullptr, true);
     if (!info.Decoded) {
         WriteJournal("Picture \"" + NativePath(FileName) + "\" not shown: " + info.Problem);
         throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": " + info.Problem);

@@ -11,6 +11,8 @@
 
 #include "platform/qt/DecoderPool.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,4 +156,41 @@ TEST_P(DecoderFault, LeavesItsCellEmptyAndEverythingElseAsItWas)
         order.push_back(entry.path().filename().string());
     EXPECT_EQ(order, std::vector<std::string>{"Order.txt"});
     EXPECT_EQ(TempDir::Read(Folder / "Orders/77/Order.txt").substr(0, 1), "0");
+}
+
+namespace {
+
+class PageLoad : public BrowserVisit {};
+
+} // namespace
+
+TEST_F(PageLoad, TapOnAShownPhotoIsAnsweredWhileALaterCellStillDecodes)
+{
+    ASSERT_TRUE(FaultsOn);
+    for (int k = 0; k < 3; ++k)
+        WriteCardFile("DCIM/p0" + std::to_string(k) + ".jpg", Photo());
+    // The second photo in the card's listing hangs its decoder until the deadline.
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder / "staged/DCIM"))
+        listed.push_back(entry.path().filename().string());
+    WriteCardFile("DCIM/" + listed[1], FaultyPhoto("hang"));
+    UpToClientScreen();
+
+    bool editorUp = false;
+    bool laterCellShown = true;
+    QTimer::singleShot(300, [&] {
+        const TImage& first = *Form1->Grid.Cells[0];
+        Application->Dispatch([&] {
+            Form1->FormMouseUp(TMouseButton::mbLeft, first.Left() + first.Width() / 2, first.Top() + first.Height() / 2);
+        });
+        editorUp = Form2->Visible();
+        laterCellShown = TGrid::PhotoShown(*Form1->Grid.Cells[2]);
+    });
+    Type("77K");
+
+    EXPECT_TRUE(editorUp) << "the tap opened the editor";
+    EXPECT_FALSE(laterCellShown) << "while the page still loaded";
+    EXPECT_TRUE(TGrid::PhotoShown(*Form1->Grid.Cells[2])) << "the page went on to its end";
+    EXPECT_FALSE(TGrid::PhotoShown(*Form1->Grid.Cells[1]));
+    EXPECT_TRUE(Form2->Visible());
 }
