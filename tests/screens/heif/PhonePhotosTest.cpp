@@ -305,3 +305,35 @@ TEST_F(PhonePhotos, JpegPhotoStaysItsOriginalWithTheSettingOn)
 }
 
 } // namespace
+
+// A phone's embedded thumbnail that shows another picture (here another colour) is never what
+// the customer sees: the browser, the editor and the review all show the primary image, the
+// one that is printed.
+TEST_F(PhonePhotos, EveryScreenShowsThePrimaryImageNeverTheEmbeddedThumbnail)
+{
+    HeifWriter::Picture heif;
+    heif.Stored = QImage(1200, 800, QImage::Format_RGB32);
+    heif.Stored.fill(Qt::red);
+    heif.Thumbnail = QImage(960, 640, QImage::Format_RGB32);
+    heif.Thumbnail.fill(Qt::green);
+    heif.ThumbnailBox = 240;
+    MakeCard({{"phone.heic", HeifWriter::Encode(heif).toStdString()}});
+    UpToBrowserWithCard();
+    const auto middle = [](const TImage& box) {
+        const QImage shown = box.Widget()->grab().toImage();
+        return TestPictures::Colour(shown.pixel(shown.width() / 2, shown.height() / 2));
+    };
+    const TImage* cell = CellOf("phone.heic");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(middle(*cell), 'R');
+
+    Choose(*cell);
+    ASSERT_TRUE(OnTop(Form2));
+    EXPECT_EQ(middle(Form2->Image1), 'R');
+    PutIntoBasket(1);
+
+    Application->Dispatch([] { Orvanta->ShowScreen("Zakaz"); });
+    ASSERT_TRUE(OnTop(Form4));
+    ASSERT_TRUE(Form4->Grid.Cells[0]->Visible());
+    EXPECT_EQ(middle(*Form4->Grid.Cells[0]), 'R');
+}
