@@ -31,9 +31,11 @@ constexpr int ChildSocket = 3;
 constexpr const char* ProgramName = "kiosk-decoder";
 constexpr const char* InstalledProgram = "/usr/libexec/photo-kiosk/kiosk-decoder";
 
+// Enough decoders to keep every core busy on a page of twenty, and two on a single core so
+// that one slow picture does not hold up the rest.
 int PoolSize()
 {
-    return std::clamp(QThread::idealThreadCount(), 2, 8);
+    return std::clamp(QThread::idealThreadCount(), 2, 16);
 }
 
 bool IsProgram(const std::filesystem::path& path)
@@ -87,8 +89,6 @@ DecoderPool& DecoderPool::Instance()
 DecoderPool::DecoderPool()
     : Headroom(std::max(MinHeadroom, Budget / PoolSize())), Slots(std::size_t(PoolSize()))
 {
-    for (Slot& slot : Slots)
-        Start(slot);
 }
 
 DecoderPool::~DecoderPool()
@@ -183,6 +183,13 @@ std::string DecoderPool::End(Slot& slot, bool kill)
 DecoderPool::Slot& DecoderPool::Acquire(const std::atomic<bool>* cancelled, bool urgent)
 {
     std::unique_lock lock(Lock);
+    // All start together on the first picture (a decoder is ready in about ten milliseconds)
+    // and stay, so no picture waits for one to start.
+    if (!Started) {
+        Started = true;
+        for (Slot& slot : Slots)
+            Start(slot);
+    }
     if (urgent)
         ++UrgentWaiting;
     for (;;) {

@@ -37,7 +37,8 @@ public:
         std::string Problem;   // why it did not decode
     };
 
-    // The one pool of the process, started on first use: one decoder per core, two to eight.
+    // The one pool of the process: one decoder per core, two to sixteen, started together on
+    // the first picture and kept.
     static DecoderPool& Instance();
     ~DecoderPool();
     DecoderPool(const DecoderPool&) = delete;
@@ -74,6 +75,7 @@ private:
     std::int64_t Headroom;
     std::vector<Slot> Slots;
     int UrgentWaiting = 0;
+    bool Started = false;
     mutable std::mutex Lock;
     std::condition_variable Freed;
 };
