@@ -176,3 +176,20 @@ TEST(OrientTable, TurnsAsTheTagSays)
     for (int tag = 1; tag <= 8; ++tag)
         EXPECT_EQ(TestPictures::Corners(ThumbnailDecoder::Orient(TestPictures::Quadrants(8, 6), tag)), upright[tag]) << tag;
 }
+
+// Every format the toolkit can write here is read back in a decoder process, behind its
+// system-call filter: a reader that needed a call the filter refuses would leave it empty.
+class WrittenFormat : public Decoder, public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, WrittenFormat, testing::Values("png", "bmp", "tiff", "webp", "ppm", "ico"),
+                         [](const testing::TestParamInfo<const char*>& c) { return std::string(c.param); });
+
+TEST_P(WrittenFormat, DecodesInTheSandbox)
+{
+    const QString file = QString::fromStdString(Dir / (std::string("picture.") + GetParam()));
+    if (!TestPictures::Quadrants(64, 48).save(file, GetParam()))
+        GTEST_SKIP() << "no writer for " << GetParam();
+    const QImage image = Decode(file, {180, 120});
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    EXPECT_EQ(TestPictures::Corners(image), "RGBY");
+}
