@@ -1,9 +1,12 @@
 #include "app/Orvanta.h"
 
 #include "core/ReadParam.h"
+#include "core/PhoneSettings.h"
 #include "media/Disk.h"
+#include "media/Phone.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "platform/Timer.h"
@@ -20,12 +23,25 @@ namespace {
 
 constexpr std::size_t MaxListValues = 10;
 constexpr int PollInterval = 3000;
+// The end screen of a phone's visit, whose medium goes when it is shown: about ten seconds.
+constexpr int PhoneEndPolls = 3;
 
 // Hands up to ten values of a [Disk] list to the media catalogue.
 void PassDiskList(const std::string& key)
 {
     for (const std::string& value : ReadParamList("Disk", key, MaxListValues))
         Disk->SetOption(key, value);
+}
+
+// A setting of phones that does not convert leaves phones off: cards are served all the same.
+TPhoneSettings PhoneSettings()
+{
+    try {
+        return ReadPhoneSettings();
+    } catch (const std::exception& e) {
+        WriteJournal(std::string("Phones are off: ") + e.what());
+        return {};
+    }
 }
 
 } // namespace
@@ -38,6 +54,11 @@ TOrvanta::TOrvanta()
     Korzina->SetOption("flDir", ReadParam("Orvanta", "flDir", false));
     Korzina->SetOption("Ticket", ReadParam("Orvanta", "Ticket", false));
     HeifToJpeg = ReadParam("Orvanta", "HeifToJpeg", false) == "Yes";
+    Phone = new TPhone(PhoneSettings());
+    // A phone's photos left by a run that ended mid-visit are never shown to the next customer.
+    Phone->Wipe();
+    if (Phone->On())
+        Phone->Withhold();
     FTimer = new TTimer();
     FTimer->SetInterval(PollInterval);
     FTimer->OnTimer = [this] { PollTimer(); };
@@ -45,20 +66,47 @@ TOrvanta::TOrvanta()
     CurrentScreen.clear();
 }
 
-TOrvanta::~TOrvanta() { delete FTimer; }
+TOrvanta::~TOrvanta()
+{
+    delete FTimer;
+    delete Phone;
+}
 
 void TOrvanta::PollTimer()
 {
     Disk->Poll();
     if (!Disk->IsMounted() && CurrentScreen != "Start") {
+        if (PhoneEndHold > 0) {
+            --PhoneEndHold;
+            return;
+        }
         CurrentScreen = "Start";
         Form3->Timer1.SetEnabled(true);
         ShowScreen("Start");
+        OfferPhone();
     }
     if (Disk->IsMounted() && CurrentScreen == "Start") {
         CurrentScreen = "Main";
+        WithholdPhone();
         Form5->Show();
     }
+}
+
+void TOrvanta::OfferPhone()
+{
+    if (!Phone->On())
+        return;
+    Phone->Wipe();
+    Phone->Offer();
+    Form3->ShowPhoneCode(*Phone);
+}
+
+void TOrvanta::WithholdPhone()
+{
+    if (!Phone->On())
+        return;
+    Phone->Withhold();
+    Form3->HidePhoneCode();
 }
 
 void TOrvanta::ShowScreen(const std::string& Name)
@@ -97,6 +145,11 @@ void TOrvanta::ShowScreen(const std::string& Name)
     } else if (Name == "Zakaz") {
         Form4->Show();
     } else if (Name == "End") {
+        // A phone's visit ends here: its photos go at once, the end screen stays a while.
+        if (Phone->IsPhoneRoot(Disk->MediumRoot())) {
+            Phone->Wipe();
+            PhoneEndHold = PhoneEndPolls;
+        }
         Form6->Show();
         for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form1), static_cast<TForm*>(Form5),
                             static_cast<TForm*>(Form2), static_cast<TForm*>(Form4)})

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+class TPhone;
 class TTimer;
 
 class TOrvanta {
@@ -47,10 +48,19 @@ public:
     // The name the basket gives the copy of Photo.
     std::string ItemPhoto(const std::string& Photo) const;
 
+    // Photos from phones ([Phone]); off when the settings say so or do not convert.
+    TPhone* Phone = nullptr;
     TTimer* FTimer = nullptr;
     std::string CurrentScreen;
     std::int32_t CurrentPhoto = 0;
     bool HeifToJpeg = false;
+    // Polls the end screen of a phone's visit stays up after the phone's photos are wiped.
+    int PhoneEndHold = 0;
+
+private:
+    // The start page offers a new phone visit; a visit in progress takes no phone.
+    void OfferPhone();
+    void WithholdPhone();
 };
 
 // The one controller of the program.

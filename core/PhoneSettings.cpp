@@ -9,9 +9,11 @@
 
 namespace {
 
-int Number(const char* key, int fallback, int low, int high)
+using Lookup = std::function<std::string(const std::string& Key)>;
+
+int Number(const Lookup& read, const char* key, int fallback, int low, int high)
 {
-    const std::string text = ReadParam("Phone", key, false);
+    const std::string text = read(key);
     if (text.empty())
         return fallback;
     int value = 0;
@@ -40,16 +42,21 @@ std::string FolderPath(std::string value)
 
 TPhoneSettings ReadPhoneSettings()
 {
+    return ReadPhoneSettings([](const std::string& key) { return ReadParam("Phone", key, false); });
+}
+
+TPhoneSettings ReadPhoneSettings(const Lookup& read)
+{
     TPhoneSettings s;
-    s.On = ReadParam("Phone", "On", false) == "Yes";
-    s.Port = Number("Port", s.Port, 1, 65535);
-    s.Address = ReadParam("Phone", "Address", false);
-    s.WiFi = ReadParam("Phone", "WiFi", false);
-    s.Left = Number("Left", s.Left, 0, 1024);
-    s.Top = Number("Top", s.Top, 0, 768);
-    s.Size = Number("Size", s.Size, 64, 768);
-    s.Folder = FolderPath(ReadParam("Phone", "Folder", false));
-    s.IdleSeconds = static_cast<unsigned>(Number("Timeout", int(s.IdleSeconds), 1, 600));
+    s.On = read("On") == "Yes";
+    s.Port = Number(read, "Port", s.Port, 1, 65535);
+    s.Address = read("Address");
+    s.WiFi = read("WiFi");
+    s.Left = Number(read, "Left", s.Left, 0, 1024);
+    s.Top = Number(read, "Top", s.Top, 0, 768);
+    s.Size = Number(read, "Size", s.Size, 64, 768);
+    s.Folder = FolderPath(read("Folder"));
+    s.IdleSeconds = static_cast<unsigned>(Number(read, "Timeout", int(s.IdleSeconds), 1, 600));
     return s;
 }
 

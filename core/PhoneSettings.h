@@ -2,6 +2,7 @@
 // The [Phone] settings the kiosk and the upload service share, and the phone folder they
 // meet in: the spool of uploads, the phone's drive root and the file that holds the token.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct TPhoneSettings {
@@ -25,6 +26,8 @@ struct TPhoneSettings {
 // Reads the [Phone] keys through the store; raises EConvertError naming a key whose number
 // does not convert or lies out of its range.
 TPhoneSettings ReadPhoneSettings();
+// The same with the value of each [Phone] key given by Value (the check's own store).
+TPhoneSettings ReadPhoneSettings(const std::function<std::string(const std::string& Key)>& Value);
 
 // The token file's one line: the token, then "open" while the kiosk waits for a customer,
 // "busy" while a visit runs.
