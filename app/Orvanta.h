@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TPhone;
+class TIdleWarning;
 class TTimer;
 
 class TOrvanta {
@@ -40,6 +42,19 @@ public:
     // The same, with StoreCopy writing the copy at its path before the basket line is saved.
     std::string AddToBasket(std::int32_t Count, const std::string& Format,
                             const std::function<void(const std::string& Path)>& StoreCopy);
+    // Ends the customer's visit on whatever screen it is: the start page comes back, the
+    // medium still in is ignored until it leaves, the order folder stays as it is and the
+    // visit's pictures are freed. One journal line names the client number and Reason.
+    // Nothing happens while no visit is under way.
+    void EndVisit(const std::string& Reason);
+    // A touch anywhere: while the idle watch runs it starts the idle time afresh, and takes
+    // the warning away with the screen under it as it was.
+    void Touched();
+    // The idle time has passed: the warning and its countdown, or the end without one.
+    void IdleTimer();
+    // One second of the warning's countdown; the last ends the visit.
+    void CountdownTimer();
+
     // The basket total for display.
     float BasketTotal();
     // True when the copy of Photo goes to the order folder as a JPEG: a HEIF photo while
@@ -51,6 +66,14 @@ public:
     // Photos from phones ([Phone]); off when the settings say so or do not convert.
     TPhone* Phone = nullptr;
     TTimer* FTimer = nullptr;
+    // The idle watch ([Orvanta] IdleTime, IdleWarn in seconds): runs from a medium's arrival
+    // until the visit ends or the start page comes back; never with IdleTime 0.
+    std::int32_t IdleTime = 0;
+    std::int32_t IdleWarn = 20;
+    TTimer* FIdleTimer = nullptr;
+    TTimer* FCountdownTimer = nullptr;
+    std::int32_t SecondsLeft = 0;
+    std::unique_ptr<TIdleWarning> Warning;
     std::string CurrentScreen;
     std::int32_t CurrentPhoto = 0;
     bool HeifToJpeg = false;
@@ -58,9 +81,23 @@ public:
     int PhoneEndHold = 0;
 
 private:
+    // Reads the idle settings and makes the idle watch's timers.
+    void StartIdleClock();
+    void StartIdleWatch();
+    void StopIdleWatch();
+    // Drops the pictures the visit's screens decoded: thumbnails, the editor's photo.
+    void FreeVisitPictures();
+    // The journal's reason for an idle end: how long the screen was left untouched.
+    std::string UntouchedFor() const;
     // The start page offers a new phone visit; a visit in progress takes no phone.
     void OfferPhone();
     void WithholdPhone();
+    // A phone's visit ends: its photos go from the spool and the phone's drive root.
+    void WipePhoneVisit();
+
+    // From a medium's arrival until the start page comes back.
+    bool InVisit = false;
+    bool IdleWatch = false;
 };
 
 // The one controller of the program.
