@@ -2,8 +2,7 @@
 
 #include "platform/PhoneFiles.h"
 #include "platform/Random.h"
-#include "upload/PhotoType.h"
-#include "upload/SafeName.h"
+#include "upload/PhotoUpload.h"
 
 #include <iostream>
 
@@ -32,102 +31,23 @@ std::unique_ptr<THttpExchange> Fixed(int status, std::string type, std::string b
 
 std::unique_ptr<THttpExchange> NotFound() { return Fixed(404, "text/plain; charset=utf-8", "Not found\n"); }
 
-// The answer to an upload or a command: {"result": code, ...} with the refusal's status.
-THttpResponse Result(TRefusal refusal, const std::string& more = {})
-{
-    THttpResponse response;
-    response.Status = RefusalStatus(refusal);
-    response.ContentType = "application/json";
-    response.Body = std::string("{\"result\":\"") + RefusalCode(refusal) + "\"" + more + "}\n";
-    return response;
-}
-
-std::string PhoneOf(const THttpRequest& request) { return IsToken(request.Cookie) ? request.Cookie : std::string(); }
 
 std::string Short(const std::string& token) { return token.substr(0, 8); }
-
-// A photo received as it arrives: refused ones are read to their end and dropped, so the
-// phone's browser gets the answer rather than a broken connection.
-class TPhotoUpload : public THttpExchange {
-public:
-    TPhotoUpload(TPhoneVisit& visit, const THttpRequest& request, const std::string& token)
-        : Visit(visit), Name(request.Name), Peer(request.Peer), Length(request.ContentLength)
-    {
-        Refusal = Visit.Admit(token, PhoneOf(request), Length, Index);
-        Admitted = Refusal == TRefusal::None;
-        if (Refusal != TRefusal::None)
-            UploadJournal("phone " + Peer + ": photo refused (" + RefusalCode(Refusal) + "), visit " + Short(token));
-        if (Admitted)
-            Open();
-    }
-    ~TPhotoUpload() override
-    {
-        if (Admitted)
-            Visit.Settle(Length, false);
-    }
-    // The size is known from the start: a photo too large is not read at all.
-    bool AnswerBeforeBody() const override
-    {
-        return Refusal == TRefusal::Length || Refusal == TRefusal::Size || Refusal == TRefusal::Old;
-    }
-    void Body(const char* data, std::size_t size) override
-    {
-        if (Refusal != TRefusal::None)
-            return;
-        if (Head.size() < PhotoTypeBytes) {
-            const std::size_t take = std::min(size, PhotoTypeBytes - Head.size());
-            Head.append(data, take);
-            if (Head.size() == PhotoTypeBytes && (Ending = PhotoEnding(Head)).empty())
-                return Refuse(TRefusal::Type);
-        }
-        if (!File.Write(data, size))
-            Refuse(TRefusal::Disk);
-    }
-    THttpResponse Finish() override
-    {
-        if (Refusal == TRefusal::None && Ending.empty())
-            Refuse(TRefusal::Type);
-        if (Refusal != TRefusal::None)
-            return Result(Refusal);
-        const std::string stored = SpoolName(Index, Name, Ending);
-        if (!File.Commit(Folder + stored))
-            return Refuse(TRefusal::Failed), Result(Refusal);
-        Visit.Settle(Length, true);
-        Admitted = false;
-        return Result(TRefusal::None, ",\"name\":\"" + stored + "\"");
-    }
-    void Aborted() override
-    {
-        if (Refusal == TRefusal::None)
-            UploadJournal("phone " + Peer + ": photo " + std::to_string(Index) + " broken off");
-    }
-
-private:
-    void Open()
-    {
-        Folder = Visit.SpoolFolder();
-        if (Folder.empty() || !File.Create(Folder + ".part-" + std::to_string(Index)))
-            Refuse(TRefusal::Failed);
-    }
-    void Refuse(TRefusal refusal)
-    {
-        Refusal = refusal;
-        File.Discard();
-        UploadJournal("phone " + Peer + ": photo " + std::to_string(Index) + " refused (" + RefusalCode(refusal) + ")");
-    }
-
-    TPhoneVisit& Visit;
-    std::string Name, Peer, Folder, Head, Ending;
-    std::int64_t Length;
-    int Index = 0;
-    TRefusal Refusal = TRefusal::None;
-    bool Admitted = false;
-    TUploadFile File;
-};
 
 } // namespace
 
 void UploadJournal(const std::string& Line) { std::cerr << "kiosk-upload: " << Line << std::endl; }
+
+THttpResponse Result(TRefusal Refusal, const std::string& More)
+{
+    THttpResponse response;
+    response.Status = RefusalStatus(Refusal);
+    response.ContentType = "application/json";
+    response.Body = std::string("{\"result\":\"") + RefusalCode(Refusal) + "\"" + More + "}\n";
+    return response;
+}
+
+std::string PhoneOf(const THttpRequest& Request) { return IsToken(Request.Cookie) ? Request.Cookie : std::string(); }
 
 TUploadService::TUploadService(const TPhoneSettings& Settings, const TUploadLimits& Limits, TPhonePage Page)
     : FVisit(Settings, Limits), FPage(std::move(Page))

@@ -30,3 +30,7 @@ private:
 
 // One line in the operator's journal, naming the service.
 void UploadJournal(const std::string& Line);
+// The answer to an upload or a command: {"result": code, More...} with the refusal's status.
+THttpResponse Result(TRefusal Refusal, const std::string& More = {});
+// The phone a request comes from: its cookie, "" without a well-formed one.
+std::string PhoneOf(const THttpRequest& Request);
