@@ -156,7 +156,7 @@ private:
 
     void CheckFolders()
     {
-        const std::string orders = InKiosk(Value("Korzina", "Dir"));
+        const std::string orders = NativePath(OrderRoot(*Store));
         if (std::string problem = FolderWriteProblem(orders); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
         for (const std::string& root : List("Disk", "Drv", MaxDrives))
