@@ -21,7 +21,6 @@ TOrvanta* Orvanta = nullptr;
 
 namespace {
 
-constexpr std::size_t MaxListValues = 10;
 constexpr int PollInterval = 3000;
 constexpr int CountdownInterval = 1000;
 constexpr std::int32_t DefaultIdleWarn = 20;
@@ -29,7 +28,7 @@ constexpr std::int32_t DefaultIdleWarn = 20;
 // Hands up to ten values of a [Disk] list to the media catalogue.
 void PassDiskList(const std::string& key)
 {
-    for (const std::string& value : ReadParamList("Disk", key, MaxListValues))
+    for (const std::string& value : ReadParamList("Disk", key, TDisk::SlotCount))
         Disk->SetOption(key, value);
 }
 

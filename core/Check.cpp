@@ -1,6 +1,7 @@
 #include "core/Check.h"
 
 #include "core/Parametry.h"
+#include "core/PrintFormats.h"
 #include "core/ReadParam.h"
 #include "platform/Access.h"
 #include "platform/Convert.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
-constexpr std::size_t MaxDrives = 10;
-constexpr std::size_t MaxFormats = 4;
+// The check reads as many values as the kiosk does: a catalogue slot, a format button each.
+constexpr std::size_t MaxDrives = MaxDiskValues;
+constexpr std::size_t MaxFormats = PrintFormats.size();
 
 // The pictures the forms load, besides one button per print format.
 const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",

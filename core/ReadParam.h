@@ -13,6 +13,9 @@ class TParametry;
 std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd);
 // Up to MaxValues values of the list [Section][Key], read in a row; the first empty one ends it.
 std::vector<std::string> ReadParamList(const std::string& Section, const std::string& Key, std::size_t MaxValues);
+// The most values of a [Disk] list (drive roots, photo endings) the kiosk reads: the media
+// catalogue has a slot for each.
+inline constexpr std::size_t MaxDiskValues = 10;
 // The price of one print of Format, [Orvanta] Price<Format>, as the basket holds money.
 float FormatPrice(const std::string& Format);
 // The root of all order folders, a kiosk path: [Korzina] Dir after the current directory.
