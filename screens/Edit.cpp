@@ -95,11 +95,10 @@ TForm2::TForm2() : TForm(1024, 753)
     // A button for each listed format wears the format's picture; the others are hidden.
     const std::vector<std::string> formats = ReadParamList("Orvanta", "Format", PrintFormats.size());
     const std::array<TImage*, PrintFormats.size()> buttons{&Image7, &Image6, &Image3, &Image14};
-    const std::array<TImage*, PrintFormats.size()> marks{&Image11, &Image12, &Image13, &Image15};
     for (std::size_t k = 0; k < buttons.size(); ++k) {
         if (k >= formats.size()) {
             buttons[k]->Hide();
-            marks[k]->Hide();
+            Marks[k]->Hide();
         } else {
             TSkin::LoadPicture(*buttons[k], dir, formats[k]);
         }
@@ -245,11 +244,10 @@ void TForm2::RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count)
 
 void TForm2::RefreshIndicators(const std::string& ImageDir)
 {
-    const std::array<TImage*, PrintFormats.size()> marks{&Image11, &Image12, &Image13, &Image15};
     if (std::find(PrintFormats.begin(), PrintFormats.end(), PrintFormat) == PrintFormats.end())
         return;
     for (std::size_t k = 0; k < PrintFormats.size(); ++k)
-        Faces.Load(*marks[k], ImageDir, PrintFormat == PrintFormats[k] ? "CheckYes" : "CheckNo");
+        Faces.Load(*Marks[k], ImageDir, PrintFormat == PrintFormats[k] ? "CheckYes" : "CheckNo");
 }
 
 void TForm2::FormShow()
