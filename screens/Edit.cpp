@@ -90,7 +90,7 @@ TForm2::TForm2() : TForm(1024, 753)
     TSkin::SetText(Label5, "Edit1");
     TSkin::SetText(Label6, "Edit2");
     TSkin::SetText(Label2, "Edit3");
-    PrintFormat = TOrvanta::ReadParam("Orvanta", "PriceDef", false);
+    PrintFormat = ReadParam("Orvanta", "PriceDef", false);
 
     // A button for each listed format wears the format's picture; the others are hidden.
     const std::vector<std::string> formats = ReadParamList("Orvanta", "Format", PrintFormats.size());
@@ -108,7 +108,7 @@ TForm2::TForm2() : TForm(1024, 753)
 
 void TForm2::Open(const std::string& FileName)
 {
-    const int fotoSize = StrToInt(TOrvanta::ReadParam("Edit", "FotoSize", false));
+    const int fotoSize = StrToInt(ReadParam("Edit", "FotoSize", false));
     // No window system places a panel beyond 16-bit coordinates; refusing larger sizes also
     // keeps the panel formulas inside integers.
     if (fotoSize < -MaxScreenCoordinate || fotoSize > MaxScreenCoordinate)
@@ -219,7 +219,7 @@ void TForm2::Timer1Timer()
     RefreshConfirmFace(dir, count);
     Label3.SetCaption(MoneyToStr(Orvanta->BasketTotal()));
     Label7.SetCaption(PrintFormat);
-    Label8.SetCaption(TOrvanta::ReadParam("Orvanta", "Price" + PrintFormat, false));
+    Label8.SetCaption(ReadParam("Orvanta", "Price" + PrintFormat, false));
     Label1.SetCaption(Korzina->ClientNumberText());
     CutCount();
     RefreshIndicators(dir);

@@ -1,6 +1,7 @@
 #include "screens/Zakaz.h"
 
 #include "app/Orvanta.h"
+#include "core/ReadParam.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
@@ -182,7 +183,7 @@ void TForm4::Image3Click() { Orvanta->ShowScreen("Main"); }
 
 void TForm4::Image5Click()
 {
-    if (!TOrvanta::ReadParam("Orvanta", "Ticket", false).empty())
+    if (!ReadParam("Orvanta", "Ticket", false).empty())
         Korzina->FinishOrder();
-    Orvanta->ShowScreen(TOrvanta::ReadParam("Orvanta", "EndPage", false) == "Yes" ? "End" : "Start");
+    Orvanta->ShowScreen(ReadParam("Orvanta", "EndPage", false) == "Yes" ? "End" : "Start");
 }
