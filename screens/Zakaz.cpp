@@ -173,6 +173,8 @@ void TForm4::TurnPage(std::int32_t Step)
     TSkin::SetText(Label3, "Order1.1");
     UpdateArrows();
     ResetCells();
+    // Read twice on purpose: the lookups share one cursor, so a key with several values shows
+    // its next one here (a key with one value shows it again).
     TSkin::SetText(Label3, "Order1.1");
     Refresh();
     Label6.SetCaption(PageNumberText());
