@@ -23,7 +23,6 @@ TOrvanta* Orvanta = nullptr;
 
 namespace {
 
-constexpr std::size_t MaxListValues = 10;
 constexpr int PollInterval = 3000;
 // The end screen of a phone's visit, whose medium goes when it is shown: about ten seconds.
 constexpr int PhoneEndPolls = 3;
@@ -33,7 +32,7 @@ constexpr std::int32_t DefaultIdleWarn = 20;
 // Hands up to ten values of a [Disk] list to the media catalogue.
 void PassDiskList(const std::string& key)
 {
-    for (const std::string& value : ReadParamList("Disk", key, MaxListValues))
+    for (const std::string& value : ReadParamList("Disk", key, TDisk::SlotCount))
         Disk->SetOption(key, value);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Parametry.h"
 #include "core/PhoneSettings.h"
+#include "core/PrintFormats.h"
 #include "core/ReadParam.h"
 #include "platform/Access.h"
 #include "platform/Convert.h"
@@ -18,8 +19,9 @@
 
 namespace {
 
-constexpr std::size_t MaxDrives = 10;
-constexpr std::size_t MaxFormats = 4;
+// The check reads as many values as the kiosk does: a catalogue slot, a format button each.
+constexpr std::size_t MaxDrives = MaxDiskValues;
+constexpr std::size_t MaxFormats = PrintFormats.size();
 
 // The pictures the forms load, besides one button per print format.
 const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",
@@ -158,7 +160,7 @@ private:
 
     void CheckFolders()
     {
-        const std::string orders = InKiosk(Value("Korzina", "Dir"));
+        const std::string orders = NativePath(OrderRoot(*Store));
         if (std::string problem = FolderWriteProblem(orders); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
         for (const std::string& root : List("Disk", "Drv", MaxDrives))
