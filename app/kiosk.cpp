@@ -46,7 +46,7 @@ void StartKiosk()
     Disk = new TDisk();
     Orvanta = new TOrvanta();
     // A kill or power cut during a save leaves temporary files in the order folders.
-    Korzina->SweepTemporaries(GetCurrentDir() + TOrvanta::ReadParam("Korzina", "Dir", false));
+    Korzina->SweepTemporaries(OrderRoot());
     CreateForms();
     Application->Run();
 }
