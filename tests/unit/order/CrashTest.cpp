@@ -513,6 +513,20 @@ TEST_F(FullDiskTest, ReadOnlyRootGivesTheTrueReasonForANewFormatFolder)
     EXPECT_EQ(OrderBytes(), before_);
 }
 
+// A read-only root where the order root itself is not there yet: the client number is refused
+// and the journal gives the order root's reason, not "No such file or directory".
+TEST_F(FullDiskTest, ReadOnlyRootGivesTheTrueReasonForANewOrderRoot)
+{
+    ASSERT_EQ(::mount(nullptr, mount_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    TKorzina basket;
+    basket.SetRoot(mount_ + "\\Elsewhere");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(basket.CreateClientFolder(5), 0);
+    const std::string journal = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(journal.find(std::strerror(EROFS)), std::string::npos) << journal;
+    EXPECT_EQ(journal.find(std::strerror(ENOENT)), std::string::npos) << journal;
+}
+
 TEST_F(FullDiskTest, BasketGoesOnOnceThereIsRoomAgain)
 {
     Fill();
