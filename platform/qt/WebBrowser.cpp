@@ -96,7 +96,7 @@ void TWebBrowser::Navigate(const std::string& Path)
 
 void TWebBrowser::Pause()
 {
-    if (FPaused || !CanFreeze())
+    if (FPaused)
         return;
     FPaused = true;
     // Only a page that is not shown may be frozen.
