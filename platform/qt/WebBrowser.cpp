@@ -3,7 +3,6 @@
 #include "platform/Paths.h"
 #include "platform/qt/Kiosk.h"
 
-#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -58,10 +57,6 @@ QWebEngineView* MakeView(QWidget* parent)
     view->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     return view;
 }
-
-// Under a Wayland compositor a window whose web view is hidden stops presenting its frames
-// (the screens above it never appear), so there the page is left running when covered.
-bool CanFreeze() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 QWebEngineView* View(const TControl& control) { return static_cast<QWebEngineView*>(control.Widget()); }
 

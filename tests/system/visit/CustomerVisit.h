@@ -111,6 +111,8 @@ protected:
                   0);
         if (std::string extra = ConfigLines(); !extra.empty())
             std::ofstream(kiosk_ + "/Config.ini", std::ios::app | std::ios::binary) << extra;
+        for (const auto& [tag, lines] : Settings())
+            ASSERT_TRUE(ReplaceSetting(tag, lines)) << tag << " is not in the demo's Config.ini";
         ReadSkin();
         MakePhotoCard();
         const QSize size = ScreenSize();
@@ -168,6 +170,29 @@ protected:
     virtual void AddToCard(const std::string&) {}
     // Lines added at the end of the kiosk's Config.ini (1251, CR LF).
     virtual std::string ConfigLines() const { return {}; }
+    // Settings of the demo's Config.ini given other values: the tag ("[Start][URL]"), its lines.
+    virtual std::map<std::string, std::vector<std::string>> Settings() const { return {}; }
+
+    // The value lines after the tag (up to an empty line or the next tag) replaced.
+    bool ReplaceSetting(const std::string& tag, const std::vector<std::string>& lines)
+    {
+        std::string config = TempDir::Read(kiosk_ + "/Config.ini");
+        const std::size_t at = config.find(tag + "\r\n");
+        if (at == std::string::npos)
+            return false;
+        const std::size_t from = at + tag.size() + 2;
+        std::size_t to = from;
+        while (to < config.size() && config.compare(to, 2, "\r\n") != 0 && config[to] != '[') {
+            const std::size_t end = config.find("\r\n", to);
+            to = end == std::string::npos ? config.size() : end + 2;
+        }
+        std::string values;
+        for (const std::string& line : lines)
+            values += line + "\r\n";
+        config.replace(from, to - from, values);
+        std::ofstream(kiosk_ + "/Config.ini", std::ios::binary | std::ios::trunc) << config;
+        return true;
+    }
 
     // The screen pixel where the kiosk draws a design position.
     QPoint OnScreen(double x, double y) const
