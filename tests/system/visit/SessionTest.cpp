@@ -3,6 +3,7 @@
 // cage; what a customer would see is the screenshot of the Xvfb screen.
 #include "CustomerVisit.h"
 #include "HeifWriter.h"
+#include "IdleVisit.h"
 
 #include <set>
 
@@ -170,6 +171,15 @@ TEST_F(HeicCard, ThumbnailIsUprightAndThePhotoGoesIntoTheBasketAsItIs)
     ASSERT_TRUE(card_.Unmount(root_));
     ASSERT_TRUE(StartPage("10-start-again", With(EndScreen(), ClientScreen())));
 }
+
+// A customer who walks away with the card in, in the session: with a 5 s idle time the
+// warning, a touch through cage that keeps the visit, then the start page by itself.
+class IdleSessionVisit : public IdleCustomerVisit {
+protected:
+    bool InSession() const override { return true; }
+};
+
+TEST_F(IdleSessionVisit, WalkedAwayWithTheCardInThenTheNextCustomer) { WalkAwayAndComeBack(); }
 
 } // namespace
 } // namespace visit_test
