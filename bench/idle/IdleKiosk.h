@@ -273,7 +273,7 @@ private:
 
 inline void Report(const char* name, const Figure& f)
 {
-    std::printf("%-34s %6.2f %% of a core over %d s (10 s windows: median %.2f, %.2f to %.2f)\n", name, f.Total,
+    std::printf("%-38s %6.2f %% of a core over %d s (10 s windows: median %.2f, %.2f to %.2f)\n", name, f.Total,
                 Windows * WindowSeconds, f.Median, f.Low, f.High);
     std::fflush(stdout);
 }
