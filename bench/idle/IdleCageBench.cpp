@@ -3,7 +3,9 @@
 // kiosk and its web engine processes; the Xvfb server stands for the terminal's screen and is
 // left out). Two kiosk folders: the demo's static start page and its animated one. The last line:
 //   idle-cage: start S %, covered C %, browser B %, editor E %
-// with covered the whole session at the browser over the animated start page.
+// with covered the whole session at the browser over the animated start page. Beside it, six
+// cards in a row: the seconds from a card in to the client number board (the kiosk looks every
+// 3 s) and from the card out to the start page.
 #include "IdleKiosk.h"
 
 using namespace idle;
@@ -26,11 +28,13 @@ int main()
         Fail("Xvfb did not start");
 
     Figure start, browser, editor, animated, covered;
+    Kiosk::CardTimes cards;
     {
         Kiosk kiosk(screen, staticFolder, true);
         kiosk.WaitForStartPage();
         Kiosk::Settle(); // the first media poll makes the start screen current
         Report("session: start page, static", start = Measure(kiosk.Pid()));
+        cards = kiosk.TimeCards(6);
         kiosk.UpToBrowser();
         Report("session: photo browser", browser = Measure(kiosk.Pid()));
         kiosk.Click(10 + 90, 70); // the first thumbnail
@@ -50,7 +54,14 @@ int main()
     }
     fs::remove_all(work);
 
-    std::printf("idle-cage-more: animated start %.2f %%\n", animated.Total);
+    const auto seconds = [](std::vector<double> t) {
+        std::sort(t.begin(), t.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "median %.2f s, %.2f to %.2f", t[t.size() / 2], t.front(), t.back());
+        return std::string(text);
+    };
+    std::printf("idle-cage-more: animated start %.2f %%; 6 cards: in to client number %s, out to start page %s\n",
+                animated.Total, seconds(cards.In).c_str(), seconds(cards.Out).c_str());
     std::printf("idle-cage: start %.2f %%, covered %.2f %%, browser %.2f %%, editor %.2f %%\n", start.Total,
                 covered.Total, browser.Total, editor.Total);
     return 0;

@@ -173,11 +173,37 @@ public:
     void InsertCard()
     {
         const fs::path tray = Folder / "card-tray";
-        const std::string make = "'" BUILD_DIR "/demo/kiosk_samplecard' '" + tray.string() + "' >/dev/null";
-        if (std::system(make.c_str()) != 0)
-            Fail("kiosk_samplecard failed");
-        for (const auto& entry : fs::directory_iterator(tray))
-            fs::rename(entry.path(), Folder / "card" / entry.path().filename());
+        if (!fs::exists(tray)) {
+            const std::string make = "'" BUILD_DIR "/demo/kiosk_samplecard' '" + tray.string() + "' >/dev/null";
+            if (std::system(make.c_str()) != 0)
+                Fail("kiosk_samplecard failed");
+        }
+        Move(tray, Folder / "card");
+    }
+
+    // And out again, all at once: back into the tray.
+    void RemoveCard() { Move(Folder / "card", Folder / "card-tray"); }
+
+    // Seconds from a card in to the client number board, and from the card out to the start
+    // page, over cards in a row (screenshots as fast as they come).
+    struct CardTimes {
+        std::vector<double> In, Out;
+    };
+    CardTimes TimeCards(int cards)
+    {
+        CardTimes times;
+        for (int i = 0; i < cards; ++i) {
+            auto from = std::chrono::steady_clock::now();
+            InsertCard();
+            WaitForPicture("taborder.png", 360, 168);
+            times.In.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+            from = std::chrono::steady_clock::now();
+            RemoveCard();
+            WaitForStartPage();
+            times.Out.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+            Settle(); // the next customer comes a while later
+        }
+        return times;
     }
 
     void Click(int x, int y)
@@ -228,15 +254,23 @@ private:
     template <class Ready> void WaitFor(const std::string& what, Ready ready)
     {
         const std::string shot = (Folder / "screen.png").string();
-        for (int i = 0; i < 300; ++i) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             std::chrono::steady_clock::now() < end;) {
             if (!Process().Running())
                 Fail("the kiosk ended; see " + (Folder / "kiosk.log").string());
             const QImage image = Screen.Shot(shot);
             if (!image.isNull() && ready(image))
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         Fail(what + " did not show; see " + shot);
+    }
+
+    static void Move(const fs::path& from, const fs::path& to)
+    {
+        fs::create_directories(to);
+        for (const auto& entry : fs::directory_iterator(from))
+            fs::rename(entry.path(), to / entry.path().filename());
     }
 
     // As the unit runs it, with the bench's own user, home and runtime folder.

@@ -9,6 +9,7 @@
 #include "system/visit/CageSession.h"
 
 #include <QColor>
+#include <QPoint>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ protected:
         if (!Skipped.empty())
             return;
         // The orders the tests made, so that the purge takes the whole folder.
-        for (const char* order : {"17", "18"})
+        for (const char* order : {"16", "17", "18"})
             fs::remove_all(Kiosk + "/Orders/" + order);
         if (Installed())
             Apt("purge photo-kiosk");
@@ -454,6 +455,8 @@ public:
 
     std::string Output() const { return TempDir::Read(Dir / "session.log"); }
 
+    bool Click(int x, int y) const { return Screen.Click(x, y); }
+
 private:
     TempDir Dir;
     VirtualScreen Screen;
@@ -561,7 +564,7 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageInItsSession)
     EXPECT_TRUE(Drawn(start)) << "the start page is not drawn (build/package-start.png):\n" << cage.Output();
 }
 
-TEST_F(InstalledPackage, KioskInItsSessionShowsTheClientNumberScreenWhenACardIsInAndTheStartPageWhenItGoes)
+TEST_F(InstalledPackage, KioskInItsSessionTakesAClientNumberForACardAndShowsTheStartPageWhenItGoes)
 {
     if (std::string missing = CardImage::Missing(); !missing.empty())
         GTEST_SKIP() << "no card image here: " << missing;
@@ -595,9 +598,26 @@ TEST_F(InstalledPackage, KioskInItsSessionShowsTheClientNumberScreenWhenACardIsI
                                      << MountOf(Kiosk + "/card") << "; as the kiosk user: "
                                      << CommandOutput(AsKiosk(unit, "ls -A " + Quote(Kiosk + "/card"))) << "\n"
                                      << cage.Output();
+    // Client number 16 typed on the keypad at (368, 280), 88 x 86 keys, through cage: the
+    // kiosk user makes the order folder and the photos replace the keypad.
+    for (const QPoint key : {QPoint(0, 1), QPoint(2, 2), QPoint(2, 0)}) {
+        EXPECT_TRUE(cage.Click(368 + 88 * key.x() + 44, 280 + 345 - 86 * key.y() - 43));
+        std::this_thread::sleep_for(300ms);
+    }
+    const std::string order = Kiosk + "/Orders/16";
+    const QImage photos =
+        cage.WaitFor([&](const QImage& shot) { return keypadGone(shot) && fs::exists(order + "/Order.txt"); }, 30s);
+    photos.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-photos.png"));
+    EXPECT_EQ(TempDir::Read(order + "/Order.txt"), "0\r\n") << "(build/package-photos.png)\n" << cage.Output();
+    EXPECT_EQ(Trimmed(CommandOutput("stat -c %U " + Quote(order))), "kiosk");
     EXPECT_EQ(Shell(MountHelper + " remove " + card.Device(), &output), 0) << output;
-    // Back to the start page once the card is out.
-    EXPECT_TRUE(keypadGone(cage.WaitFor(keypadGone, 30s))) << cage.Output();
+    // Back to the start page once the card is out: neither the browser's white nor black.
+    const auto startShown = [](const QImage& shot) {
+        const QColor corner = shot.pixelColor(4, 4);
+        return corner != QColor(Qt::white) && corner != QColor(Qt::black);
+    };
+    EXPECT_TRUE(startShown(cage.WaitFor(startShown, 30s))) << cage.Output();
+    fs::remove_all(order);
 }
 
 // Light grey dialog background with the red error icon: a message box, drawn.
