@@ -49,7 +49,7 @@ public:
     // test processes may ask at once: one of them makes it.
     static bool EnsureUser(const std::string& user)
     {
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
             if (Sh("id -u " + user) == 0)
                 return true;
             Sh("useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin " + user);
