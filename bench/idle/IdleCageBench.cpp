@@ -4,8 +4,8 @@
 // left out). Two kiosk folders: the demo's static start page and its animated one. The last line:
 //   idle-cage: start S %, covered C %, browser B %, editor E %
 // with covered the whole session at the browser over the animated start page. Beside it, six
-// cards in a row: the seconds from a card in to the client number board (the kiosk looks every
-// 3 s) and from the card out to the start page.
+// cards in a row: the seconds from a card in to the client number board and from the card out
+// to the start page, from the change (the kiosk looks every 3 s) and from the look that saw it.
 #include "IdleKiosk.h"
 
 using namespace idle;
@@ -55,13 +55,18 @@ int main()
     fs::remove_all(work);
 
     const auto seconds = [](std::vector<double> t) {
+        if (t.empty())
+            return std::string("not seen");
         std::sort(t.begin(), t.end());
         char text[64];
         std::snprintf(text, sizeof text, "median %.2f s, %.2f to %.2f", t[t.size() / 2], t.front(), t.back());
         return std::string(text);
     };
-    std::printf("idle-cage-more: animated start %.2f %%; 6 cards: in to client number %s, out to start page %s\n",
-                animated.Total, seconds(cards.In).c_str(), seconds(cards.Out).c_str());
+    std::printf("idle-cage-more: animated start %.2f %%\n", animated.Total);
+    std::printf("idle-cage-cards: 6 cards in the session; card in to client number %s (%s after the poll that saw it), "
+                "card out to start page %s (%s after the poll)\n",
+                seconds(cards.In).c_str(), seconds(cards.InAfterPoll).c_str(), seconds(cards.Out).c_str(),
+                seconds(cards.OutAfterPoll).c_str());
     std::printf("idle-cage: start %.2f %%, covered %.2f %%, browser %.2f %%, editor %.2f %%\n", start.Total,
                 covered.Total, browser.Total, editor.Total);
     return 0;

@@ -12,13 +12,19 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <random>
 #include <sstream>
+#include <sys/inotify.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -126,6 +132,55 @@ inline fs::path LayOut(const fs::path& work, const std::string& name, const std:
     return kiosk;
 }
 
+// The moments the kiosk looks into its drive root: it opens the folder at every media poll.
+class PollWatch {
+public:
+    explicit PollWatch(const fs::path& root) : Fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        if (Fd < 0 || ::inotify_add_watch(Fd, root.c_str(), IN_OPEN) < 0)
+            Fail("cannot watch " + root.string());
+        Watcher = std::thread([this] { Run(); });
+    }
+    ~PollWatch()
+    {
+        Stop = true;
+        Watcher.join();
+        ::close(Fd);
+    }
+
+    // The first look at or after the moment, if one came.
+    std::optional<std::chrono::steady_clock::time_point> FirstAfter(std::chrono::steady_clock::time_point t) const
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        for (const auto& look : Looks)
+            if (look >= t)
+                return look;
+        return std::nullopt;
+    }
+
+private:
+    void Run()
+    {
+        while (!Stop) {
+            pollfd p{Fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1)
+                continue;
+            const auto now = std::chrono::steady_clock::now();
+            char events[4096];
+            while (::read(Fd, events, sizeof events) > 0) {
+            }
+            const std::lock_guard<std::mutex> hold(Lock);
+            Looks.push_back(now);
+        }
+    }
+
+    int Fd;
+    std::atomic<bool> Stop{false};
+    mutable std::mutex Lock;
+    std::vector<std::chrono::steady_clock::time_point> Looks;
+    std::thread Watcher;
+};
+
 class Kiosk {
 public:
     // The kiosk on the screen itself, or in the terminal's session: in cage, as the test user.
@@ -184,24 +239,35 @@ public:
     // And out again, all at once: back into the tray.
     void RemoveCard() { Move(Folder / "card", Folder / "card-tray"); }
 
-    // Seconds from a card in to the client number board, and from the card out to the start
-    // page, over cards in a row (screenshots as fast as they come).
+    // Seconds from a card in to the client number board and from the card out to the start
+    // page (screenshots as fast as they come), each also from the media poll that saw the
+    // change; over cards in a row, each put in and taken out at a moment of no relation to
+    // the poll.
     struct CardTimes {
-        std::vector<double> In, Out;
+        std::vector<double> In, Out, InAfterPoll, OutAfterPoll;
     };
     CardTimes TimeCards(int cards)
     {
+        InsertCard(); // the sample card is made once, before the clock runs
+        RemoveCard();
+        WaitForStartPage();
+        const PollWatch polls(Folder / "card");
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> moment(0, 2999);
         CardTimes times;
+        const auto step = [&](auto change, auto shown, std::vector<double>& all, std::vector<double>& afterPoll) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+            const auto from = std::chrono::steady_clock::now();
+            change();
+            shown();
+            const auto seen = std::chrono::steady_clock::now();
+            all.push_back(std::chrono::duration<double>(seen - from).count());
+            if (const auto poll = polls.FirstAfter(from))
+                afterPoll.push_back(std::chrono::duration<double>(seen - *poll).count());
+        };
         for (int i = 0; i < cards; ++i) {
-            auto from = std::chrono::steady_clock::now();
-            InsertCard();
-            WaitForPicture("taborder.png", 360, 168);
-            times.In.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
-            from = std::chrono::steady_clock::now();
-            RemoveCard();
-            WaitForStartPage();
-            times.Out.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
-            Settle(); // the next customer comes a while later
+            step([&] { InsertCard(); }, [&] { WaitForPicture("taborder.png", 360, 168); }, times.In, times.InAfterPoll);
+            step([&] { RemoveCard(); }, [&] { WaitForStartPage(); }, times.Out, times.OutAfterPoll);
         }
         return times;
     }
