@@ -233,11 +233,21 @@ public:
             if (std::system(make.c_str()) != 0)
                 Fail("kiosk_samplecard failed");
         }
-        Move(tray, Folder / "card");
+        OnCard.clear();
+        for (const auto& entry : fs::directory_iterator(tray))
+            OnCard.push_back(entry.path().filename());
+        for (const fs::path& name : OnCard)
+            fs::rename(tray / name, Folder / "card" / name);
     }
 
-    // And out again, all at once: back into the tray.
-    void RemoveCard() { Move(Folder / "card", Folder / "card-tray"); }
+    // And out again, all at once, back into the tray: without a look into the drive root, so
+    // that every look there is the kiosk's.
+    void RemoveCard()
+    {
+        for (const fs::path& name : OnCard)
+            fs::rename(Folder / "card" / name, Folder / "card-tray" / name);
+        OnCard.clear();
+    }
 
     // Seconds from a card in to the client number board and from the card out to the start
     // page (screenshots as fast as they come), each also from the media poll that saw the
@@ -332,12 +342,6 @@ private:
         Fail(what + " did not show; see " + shot);
     }
 
-    static void Move(const fs::path& from, const fs::path& to)
-    {
-        fs::create_directories(to);
-        for (const auto& entry : fs::directory_iterator(from))
-            fs::rename(entry.path(), to / entry.path().filename());
-    }
 
     // As the unit runs it, with the bench's own user, home and runtime folder.
     void StartInSession()
@@ -369,6 +373,7 @@ private:
     ::Process Direct;
     CageSession Session;
     std::map<std::string, Probe> Probes;
+    std::vector<fs::path> OnCard; // what InsertCard put into the drive root
 };
 
 inline void Report(const char* name, const Figure& f)
