@@ -1,6 +1,8 @@
 #include "core/Check.h"
 
 #include "core/Parametry.h"
+#include "core/PhoneSettings.h"
+#include "core/PrintFormats.h"
 #include "core/ReadParam.h"
 #include "platform/Access.h"
 #include "platform/Convert.h"
@@ -17,8 +19,11 @@
 
 namespace {
 
-constexpr std::size_t MaxDrives = 10;
-constexpr std::size_t MaxFormats = 4;
+// The check reads as many values as the kiosk does: a catalogue slot, a format button each.
+constexpr std::size_t MaxDrives = MaxDiskValues;
+constexpr std::size_t MaxFormats = PrintFormats.size();
+// The user the package runs the kiosk as.
+const char* const KioskUser = "kiosk";
 
 // The pictures the forms load, besides one button per print format.
 const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",
@@ -61,6 +66,7 @@ public:
         CheckPictures();
         CheckFolders();
         CheckPrinterPort();
+        CheckPhone();
         for (const std::string& missing : MissingLocales())
             Problems.push_back(missing);
         return Problems;
@@ -156,12 +162,14 @@ private:
 
     void CheckFolders()
     {
-        const std::string orders = InKiosk(Value("Korzina", "Dir"));
+        const std::string orders = NativePath(OrderRoot(*Store));
         if (std::string problem = FolderWriteProblem(orders); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
-        for (const std::string& root : List("Disk", "Drv", MaxDrives))
-            if (std::string problem = FolderProblem(root); !problem.empty())
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        for (const std::string& root : roots)
+            if (std::string problem = FolderProblem(root); !problem.empty() && !IsPhoneDrive(root))
                 Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
+        CheckCardMountPoint(roots);
         for (const std::string& page : List("Start", "URL", TParametry::MaxLines))
             if (std::string problem = ReadableFileProblem(InKiosk(page)); !problem.empty())
                 Report("[Start][URL] start page " + Quoted(InKiosk(page)) + ": " + problem);
@@ -169,6 +177,50 @@ private:
         if (!ticket.empty())
             if (std::string problem = ReadableFileProblem(InKiosk(ticket)); !problem.empty())
                 Report("[Orvanta][Ticket] ticket template " + Quoted(InKiosk(ticket)) + ": " + problem);
+    }
+
+    // On a terminal the mount helper mounts cards at the first drive root, as root, and refuses
+    // a folder the kiosk user could swap for a link to somewhere else.
+    void CheckCardMountPoint(const std::vector<std::string>& roots)
+    {
+        if (roots.empty() || !SystemUserExists(KioskUser) || !FolderProblem(roots.front()).empty())
+            return;
+        if (IsPhoneDrive(roots.front())) {
+            Report("[Disk][Drv] drive root " + Quoted(NativePath(roots.front())) +
+                   " is the phone's: the mount helper mounts cards at the first drive root, list the card's first");
+            return;
+        }
+        if (std::string problem = MountPointProblem(roots.front()); !problem.empty())
+            Report("[Disk][Drv] drive root " + Quoted(NativePath(roots.front())) + ": " + problem +
+                   ": the mount helper mounts no card there");
+    }
+
+    // A phone's drive root is there only while a phone's visit runs.
+    bool IsPhoneDrive(const std::string& root)
+    {
+        try {
+            return NativePath(root) == ReadPhoneSettings([this](const std::string& key) { return Value("Phone", key); }).Drive();
+        } catch (const std::exception&) {
+            return false; // CheckPhone reports the setting
+        }
+    }
+
+    void CheckPhone()
+    {
+        TPhoneSettings phone;
+        try {
+            phone = ReadPhoneSettings([this](const std::string& key) { return Value("Phone", key); });
+        } catch (const std::exception& e) {
+            Report(std::string(e.what()) + ": photos from phones stay off");
+            return;
+        }
+        if (!phone.On)
+            return;
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return NativePath(r) == phone.Drive(); }))
+            Report("[Disk][Drv] lists no " + Quoted(phone.Drive()) + ": photos sent from a phone never reach the screens");
+        if (std::string problem = FolderWriteProblem(phone.Folder); !problem.empty())
+            Report("[Phone][Folder] " + Quoted(phone.Folder) + ": " + problem);
     }
 
     void CheckPrinterPort()

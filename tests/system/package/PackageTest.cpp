@@ -37,6 +37,8 @@ namespace {
 const std::string Kiosk = "/var/lib/photo-kiosk";
 const std::string Unit = "/lib/systemd/system/photo-kiosk.service";
 const std::string MountHelper = "/usr/libexec/photo-kiosk/kiosk-mount";
+// The helper by hand, with the file system type udev would have probed on the card.
+const std::string MountCard = "ID_FS_TYPE=exfat " + MountHelper;
 
 // One shell word, whatever the text holds.
 std::string Quote(const std::string& text) { return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'"; }
@@ -295,6 +297,33 @@ TEST_F(InstalledPackage, UnitRunsTheKioskInCageAsTheKioskUserAndVerifies)
     EXPECT_FALSE(fs::exists("/etc/systemd/system/graphical.target.wants/photo-kiosk.service"));
 }
 
+// The upload service is installed off: its own user, sharing only the phone folder's group with
+// the kiosk, a unit that verifies, and a Config.ini whose phones are off until the shop says.
+TEST_F(InstalledPackage, UploadServiceHasItsOwnUserAndUnitAndStaysOffUntilTheShopTurnsItOn)
+{
+    const std::string unit = "/lib/systemd/system/photo-kiosk-upload.service";
+    std::string output;
+    EXPECT_EQ(Shell("systemd-analyze verify " + unit, &output), 0) << output;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(Trimmed(CommandOutput("grep -c '^User=kiosk-upload$' " + unit)), "1");
+    EXPECT_FALSE(fs::exists("/etc/systemd/system/multi-user.target.wants/photo-kiosk-upload.service"));
+    for (const char* user : {"kiosk", "kiosk-upload"}) {
+        std::string groups;
+        ASSERT_EQ(Shell(std::string("id -nG ") + user, &groups), 0) << groups;
+        EXPECT_TRUE(std::regex_search(groups, std::regex("\\bkiosk-phone\\b"))) << user << ": " << groups;
+    }
+    for (const std::string folder : {Kiosk + "/phone", Kiosk + "/phone/spool"})
+        EXPECT_EQ(Trimmed(CommandOutput("stat -c '%U:%G %a' " + Quote(folder))), "root:kiosk-phone 2770") << folder;
+    const std::string config = TempDir::Read(Kiosk + "/Config.ini");
+    EXPECT_NE(config.find("[Phone][On]\r\nNo\r\n"), std::string::npos);
+    EXPECT_NE(config.find("/var/lib/photo-kiosk/card/\r\n/var/lib/photo-kiosk/phone/drive/\r\n"), std::string::npos);
+    const std::string service = "/usr/libexec/photo-kiosk/kiosk-upload";
+    EXPECT_NE(Needed(service).find("libmicrohttpd"), std::string::npos) << Needed(service);
+    EXPECT_EQ(Needed(service).find("Qt6"), std::string::npos) << "the service links no toolkit";
+    EXPECT_EQ(Shell("runuser -u kiosk-upload -- " + service + " " + Kiosk, &output), 0) << output;
+    EXPECT_NE(output.find("photos from phones are off"), std::string::npos) << output;
+}
+
 TEST_F(InstalledPackage, LocaleOfTheUnitIsInstalledAndTheCheckPassesAsTheKioskUser)
 {
     const UnitSettings unit = ReadUnit();
@@ -332,8 +361,13 @@ TEST_F(InstalledPackage, UdevRuleParsesAndRunsTheInstalledHelper)
     for (const std::string& line : lines)
         EXPECT_NE(line.find("Reading rules file"), std::string::npos) << line;
     const std::string text = TempDir::Read(rules);
-    for (const char* action : {" add $devnode", " remove $devnode"})
-        EXPECT_NE(text.find(MountHelper + action), std::string::npos) << action;
+    // The helper gets the event's action, device, probed type and number, and nothing the
+    // medium names.
+    for (const char* variable : {"ACTION=$env{ACTION}", "DEVNAME=$devnode", "ID_FS_TYPE=$env{ID_FS_TYPE}",
+                                 "SEQNUM=$env{SEQNUM}"})
+        EXPECT_NE(text.find(std::string(" -E ") + variable + " "), std::string::npos) << variable;
+    EXPECT_NE(text.find(" " + MountHelper + "\""), std::string::npos);
+    EXPECT_EQ(text.find("LABEL}"), std::string::npos);
     EXPECT_EQ(::access(MountHelper.c_str(), X_OK), 0);
 }
 
@@ -381,22 +415,27 @@ TEST_F(InstalledPackage, MountHelperMountsACardReadOnlyAtTheDriveRootAndUnmounts
         TempDir elsewhere;
         CardImage::Shell("mount.exfat-fuse -o ro " + card.Device() + " " + Quote(elsewhere.Path()));
         ASSERT_NE(MountOf(elsewhere.Path()), "");
-        EXPECT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
+        EXPECT_EQ(Shell(MountCard + " add " + card.Device(), &output), 0) << output;
         EXPECT_EQ(MountOf(root), "");
         Shell("umount " + Quote(elsewhere.Path()));
     }
-    ASSERT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
+    ASSERT_EQ(Shell(MountCard + " add " + card.Device(), &output), 0) << output;
     const std::string mounted = MountOf(root);
     EXPECT_EQ(mounted.rfind(card.Device() + " ", 0), 0u) << mounted;
     for (const char* option : {"ro", "nosuid", "nodev", "noexec"})
         EXPECT_TRUE(std::regex_search(mounted, std::regex(std::string("[ ,]") + option + "(,|$)")))
             << option << " missing: " << mounted;
+    // Without the kernel's exfat driver the FUSE daemon reads the card, as its own user.
+    if (CommandOutput("grep -w exfat /proc/filesystems").empty()) {
+        EXPECT_NE(Trimmed(CommandOutput("pgrep -u kiosk-media -f mount.exfat-fuse")), "");
+        EXPECT_EQ(Trimmed(CommandOutput("pgrep -u root -f 'exfat-fuse.*[/]run/photo-kiosk-mount'")), "");
+    }
     // The kiosk user reads the customer's photos.
     const UnitSettings unit = ReadUnit();
     EXPECT_EQ(Shell(AsKiosk(unit, "head -c 2 " + Quote(root + "/DCIM/IMG_0001.JPG") + " >/dev/null"), &output), 0)
         << output;
     // Another medium while one is in is left alone; a removal of another device changes nothing.
-    EXPECT_EQ(Shell(MountHelper + " add /dev/null", &output), 0) << output;
+    EXPECT_EQ(Shell(MountCard + " add /dev/null", &output), 0) << output;
     EXPECT_EQ(Shell(MountHelper + " remove /dev/loop-none", &output), 0) << output;
     EXPECT_EQ(MountOf(root), mounted);
 
@@ -590,7 +629,7 @@ TEST_F(InstalledPackage, KioskInItsSessionTakesAClientNumberForACardAndShowsTheS
     ASSERT_TRUE(looked.Wait(30s)) << "the kiosk stopped looking at its drive root:\n" << cage.Output();
 
     std::string output;
-    ASSERT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
+    ASSERT_EQ(Shell(MountCard + " add " + card.Device(), &output), 0) << output;
     // The kiosk looks every 3 s; a loaded machine draws in software slowly.
     const QImage number = cage.WaitFor(keypadDrawn, 90s);
     number.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-client-number.png"));

@@ -113,6 +113,7 @@ protected:
             std::ofstream(kiosk_ + "/Config.ini", std::ios::app | std::ios::binary) << extra;
         for (const auto& [tag, lines] : Settings())
             ASSERT_TRUE(ReplaceSetting(tag, lines)) << tag << " is not in the demo's Config.ini";
+        ASSERT_NO_FATAL_FAILURE(PrepareKiosk());
         ReadSkin();
         MakePhotoCard();
         const QSize size = ScreenSize();
@@ -195,6 +196,9 @@ protected:
         std::ofstream(kiosk_ + "/Config.ini", std::ios::binary | std::ios::trunc) << config;
         return true;
     }
+
+    // Runs once the kiosk folder is laid out, before the kiosk starts.
+    virtual void PrepareKiosk() {}
 
     // The screen pixel where the kiosk draws a design position.
     QPoint OnScreen(double x, double y) const
