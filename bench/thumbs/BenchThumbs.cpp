@@ -40,7 +40,7 @@ int LoadPage(int argc, char** argv)
     std::string root;
     for (int k = 2; k < argc; ++k) {
         root = std::filesystem::path(argv[k]).parent_path().string();
-        cells.append({argv[k], Cell, false, root});
+        cells.append({argv[k], Cell, root});
     }
     ThumbnailPool pool;
     qsizetype shown = 0;
