@@ -131,7 +131,7 @@ std::int32_t TKorzina::CreateClientFolder(std::int32_t Number)
         // A root that is missing because it could not be made itself (read-only, say) is
         // the true reason, not the missing folder's.
         std::string rootReason;
-        if (errno == ENOENT && !DirectoryExists(RootFolder) && !CreateDir(RootFolder, rootReason))
+        if (errno == ENOENT && !DirectoryExists(RootFolder) && !CreateDir(RootFolder, rootReason) && rootReason != reason)
             reason = "the order root \"" + NativePath(RootFolder) + "\" cannot be created: " + rootReason;
         // The customer hears that the number is taken; the operator learns why it was refused.
         WriteJournal("Client number " + IntToStr(Number) + " refused: cannot create the folder \"" +
