@@ -14,6 +14,6 @@ for bench in "$top"/build/bench/*/bench_*; do
   "$bench" 2>&1 | tee -a "$log"
 done
 echo "== figures"
-for figure in scan scan-card thumbs thumbs-heic editor idle memory ticket; do
+for figure in scan scan-card thumbs thumbs-heic editor idle idle-cage memory ticket; do
   grep -E "^$figure: " "$log" || true
 done
