@@ -4,6 +4,7 @@
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
+#include "platform/PaintTrace.h"
 #include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "platform/Timer.h"
@@ -58,6 +59,7 @@ void TOrvanta::PollTimer()
     if (Disk->IsMounted() && CurrentScreen == "Start") {
         CurrentScreen = "Main";
         Form5->Show();
+        TracePainted("client");
     }
 }
 
