@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int Rounds = 11;
+constexpr int Rounds = 9;
 
 std::string Figure(const std::string& card, bool pinned)
 {
@@ -28,12 +28,13 @@ std::string Figure(const std::string& card, bool pinned)
     const std::vector<bench::Command> djpeg{
         KioskRig::OnCores({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", catalogue.at(std::size_t(k))}, pinned)};
     std::vector<double> ratios, own, peer;
+    int poison = 0;
     for (int r = 0; r <= Rounds; ++r) {
         double e = 0, d = 0;
         const auto open = [&] {
             e = rig.Press(10 + 190 * k + 90, 70, "editor");
-            if (r == 0 && e > 0 && Poison::Count(rig.Shot(), QRect(0, 0, 1024, 768)) > 0)
-                e = -2;
+            if (r == 0 && e > 0)
+                poison = Poison::Count(rig.Shot(), QRect(0, 0, 1024, 768));
             rig.Click(856 + 40, 656 + 40); // cancel: the browser again
         };
         if (r % 2) {
@@ -43,8 +44,6 @@ std::string Figure(const std::string& card, bool pinned)
             d = bench::Run(djpeg, 1);
             open();
         }
-        if (e == -2)
-            return "editor: " + label + ": not measured, the editor shows the embedded preview";
         if (e <= 0 || d <= 0)
             return "editor: " + label + ": not measured, a run failed";
         std::printf("    round %d: kiosk %.1f ms, djpeg %.1f ms%s\n", r, e, d, r == 0 ? " (warm-up)" : "");
@@ -55,9 +54,11 @@ std::string Figure(const std::string& card, bool pinned)
         peer.push_back(d);
     }
     const bench::Summary ratio = bench::Summarise(ratios);
-    char line[200];
-    std::snprintf(line, sizeof line, "editor: %s: %s x djpeg (%s-%s); kiosk %.0f ms, djpeg %.0f ms", label.c_str(),
-                  bench::Fixed(ratio.Median).c_str(), bench::Fixed(ratio.Low).c_str(), bench::Fixed(ratio.High).c_str(),
+    char line[400];
+    // An editor that shows the embedded preview is measured, but is no headline.
+    const std::string caught = poison > 0 ? "NOT A HEADLINE, the editor shows the embedded preview: " : "";
+    std::snprintf(line, sizeof line, "editor: %s: %s%s x djpeg (%s-%s); kiosk %.0f ms, djpeg %.0f ms", label.c_str(),
+                  caught.c_str(), bench::Fixed(ratio.Median).c_str(), bench::Fixed(ratio.Low).c_str(), bench::Fixed(ratio.High).c_str(),
                   bench::Summarise(own).Median, bench::Summarise(peer).Median);
     return line;
 }

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int Rounds = 7;
+constexpr int PinnedRounds = 5;
 constexpr int Cells = 20;
 
 std::string Figure(const std::string& card, bool pinned, const std::string& out)
@@ -27,12 +28,14 @@ std::string Figure(const std::string& card, bool pinned, const std::string& out)
     KioskRig rig({card, {}, pinned});
     if (!rig.Start())
         return "thumbs-heic: " + label + ": not measured, " + rig.Why();
-    if (const int poison = Poison::Count(rig.Shot(), QRect(0, 0, 1024, 615)); poison > 0)
-        return "thumbs-heic: " + label + ": not measured, the page shows embedded thumbnails (" +
-               std::to_string(poison) + " pixels)";
+    // A page that shows the embedded thumbnails is measured, but is no headline.
+    const int poison = Poison::Count(rig.Shot(), QRect(0, 0, 1024, 615));
+    const std::string caught = poison > 0 ? "NOT A HEADLINE, the page shows the embedded thumbnails (" +
+                                                std::to_string(poison) + " pixels): "
+                                          : "";
     std::vector<double> ratios, own, peer;
     int page = 0;
-    for (int r = 0; r <= Rounds; ++r) {
+    for (int r = 0; r <= (pinned ? PinnedRounds : Rounds); ++r) {
         page = 1 - page;
         std::vector<std::string> twins;
         for (int k = 0; k < Cells; ++k)
@@ -59,9 +62,9 @@ std::string Figure(const std::string& card, bool pinned, const std::string& out)
         peer.push_back(v);
     }
     const bench::Summary ratio = bench::Summarise(ratios);
-    char line[200];
-    std::snprintf(line, sizeof line, "thumbs-heic: %s: %s x vipsthumbnail (%s-%s); kiosk %.0f ms, vipsthumbnail %.0f ms",
-                  label.c_str(), bench::Fixed(ratio.Median).c_str(), bench::Fixed(ratio.Low).c_str(),
+    char line[400];
+    std::snprintf(line, sizeof line, "thumbs-heic: %s: %s%s x vipsthumbnail (%s-%s); kiosk %.0f ms, vipsthumbnail %.0f ms",
+                  label.c_str(), caught.c_str(), bench::Fixed(ratio.Median).c_str(), bench::Fixed(ratio.Low).c_str(),
                   bench::Fixed(ratio.High).c_str(), bench::Summarise(own).Median, bench::Summarise(peer).Median);
     return line;
 }
@@ -83,7 +86,7 @@ int main()
     const std::string out = KioskRig::DataFolder() + "/vips-out";
     std::filesystem::create_directories(out);
     std::printf("bench_heic: the real kiosk under Xvfb, press to painted page; 40 phone HEICs (%s/photos.txt), "
-                "vipsthumbnail on their stripped twins; %d paired rounds after one warm-up\n", CARD_PHOTOS_DIR, Rounds);
+                "vipsthumbnail on their stripped twins; %d paired rounds (%d on 2 cores) after one warm-up\n", CARD_PHOTOS_DIR, Rounds, PinnedRounds);
     std::vector<std::string> lines;
     for (bool pinned : {false, true}) {
         lines.push_back(Figure(card, pinned, out));

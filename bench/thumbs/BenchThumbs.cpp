@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int Rounds = 9;
+constexpr int Rounds = 7;
+constexpr int PinnedRounds = 5;
 
 struct Grid {
     int Cells;
@@ -34,17 +35,19 @@ std::string Figure(const std::string& card, const Grid& grid, bool pinned, const
     if (!rig.Start())
         return "thumbs: " + label + ": not measured, " + rig.Why();
     const std::vector<std::string> catalogue = rig.Catalogue();
-    // The page on screen is the photos decoded, not their previews.
-    if (const int poison = Poison::Count(rig.Shot(), QRect(0, 0, 1024, 615)); poison > 0)
-        return "thumbs: " + label + ": not measured, the page shows embedded previews (" + std::to_string(poison) +
-               " pixels)";
-    const bench::PageFigures f = bench::PagePairs(rig, catalogue, grid.Cells, grid.Cell, pinned, Rounds, out, label.c_str());
+    // A page that shows the photos' embedded previews is measured, but is no headline.
+    const int poison = Poison::Count(rig.Shot(), QRect(0, 0, 1024, 615));
+    const std::string caught = poison > 0 ? "NOT A HEADLINE, the page shows embedded previews (" +
+                                                std::to_string(poison) + " pixels): "
+                                          : "";
+    const bench::PageFigures f =
+        bench::PagePairs(rig, catalogue, grid.Cells, grid.Cell, pinned, pinned ? PinnedRounds : Rounds, out, label.c_str());
     if (f.Failed)
         return "thumbs: " + label + ": not measured, a run failed";
     char medians[160];
     std::snprintf(medians, sizeof medians, "; kiosk %.0f ms, djpeg %.0f ms, vipsthumbnail %.0f ms", f.Kiosk, f.Djpeg,
                   f.Vips);
-    return "thumbs: " + label + ": " + bench::Ratio(f.ToDjpeg) + " x djpeg, " + bench::Ratio(f.ToVips) +
+    return "thumbs: " + label + ": " + caught + bench::Ratio(f.ToDjpeg) + " x djpeg, " + bench::Ratio(f.ToVips) +
            " x vipsthumbnail" + medians;
 }
 
@@ -65,7 +68,7 @@ int main()
     const std::string out = KioskRig::DataFolder() + "/vips-out";
     std::filesystem::create_directories(out);
     std::printf("bench_thumbs: the real kiosk under Xvfb, press to painted page; 60 camera photos 12-24 MP "
-                "(%s/photos.txt); %d paired rounds after one warm-up\n", CARD_PHOTOS_DIR, Rounds);
+                "(%s/photos.txt); %d paired rounds (%d on 2 cores) after one warm-up\n", CARD_PHOTOS_DIR, Rounds, PinnedRounds);
     std::vector<std::string> lines;
     for (const Grid& grid : {Grid{20, {180, 120}, "180"}, Grid{30, {140, 92}, "140"}})
         for (bool pinned : {false, true}) {
