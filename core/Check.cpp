@@ -1,6 +1,7 @@
 #include "core/Check.h"
 
 #include "core/Parametry.h"
+#include "core/ReadParam.h"
 #include "platform/Access.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,7 @@ public:
         }
         CheckLines(bytes);
         CheckNumbers();
+        CheckSeconds();
         CheckFormats();
         CheckPictures();
         CheckFolders();
@@ -106,6 +109,19 @@ private:
             } catch (const std::exception& e) {
                 Report(Tag(s.Section, s.Key) + " " + Quoted(value) + " is not a whole number: " + e.what());
             }
+        }
+    }
+
+    // The kiosk runs on without a value it cannot read: no idle end, or the warning's default.
+    void CheckSeconds()
+    {
+        const std::pair<const char*, const char*> settings[] = {
+            {"IdleTime", "a visit left untouched never ends"}, {"IdleWarn", "the warning counts down 20 s"}};
+        for (const auto& [key, consequence] : settings) {
+            const std::string value = Value("Orvanta", key);
+            if (!value.empty() && !SecondsValue(value))
+                Report(Tag("Orvanta", key) + " " + Quoted(value) + " is not a whole number of seconds from 0 to " +
+                       std::to_string(MaxSeconds) + ": " + consequence);
         }
     }
 

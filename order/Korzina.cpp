@@ -339,6 +339,7 @@ void TKorzina::FinishOrder()
     BuildSummary();
     for (std::size_t i = 1; i < BasketLines.size(); ++i)
         AddToSummary(BasketLines[i]);
+    ShowSumsAsMoney();
     for (auto& row : SummaryTable)
         if (!row.first.empty())
             row.first = "#" + row.first + "#";
@@ -397,6 +398,24 @@ void TKorzina::AddToSummary(const std::string& Item)
             }
             return;
         }
+    }
+}
+
+void TKorzina::ShowSumsAsMoney()
+{
+    // The total goes through the same 32-bit float the screens show, so the ticket and the
+    // end screen print the same amount.
+    auto& total = SummaryTable[0].second;
+    try {
+        total = MoneyToStr(ToMoney(total));
+    } catch (const EConvertError&) {
+        // A total that is no number is copied as it stands, as it always was: the ticket
+        // still goes out and the staff see what Order.txt holds.
+    }
+    for (std::size_t r = 5; r < SummaryTable.size(); ++r) {
+        auto& [key, value] = SummaryTable[r];
+        if (key.size() > 4 && key.ends_with("Summ"))
+            value = MoneyToStr(StrToFloat(value));
     }
 }
 

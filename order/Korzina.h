@@ -87,6 +87,8 @@ private:
 
     void BuildSummary();
     void AddToSummary(const std::string& Item);
+    // Rounds the total and the per-format sums to whole cents, as a person reads money.
+    void ShowSumsAsMoney();
     std::string FilledLine(const std::string& TicketLine) const;
     void SendTicket(const std::string& TicketFile);
 };

@@ -135,3 +135,20 @@ std::string FloatToStr(long double value)
     }
     return out;
 }
+
+std::string MoneyToStr(long double value)
+{
+    // Past 10^15 cents no longer fit the 64-bit count exactly; such sums are no real order.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15L)
+        return FloatToStr(value);
+    const auto cents = static_cast<std::int64_t>(std::roundl(value * 100));
+    const std::int64_t whole = (cents < 0 ? -cents : cents) / 100;
+    const std::int64_t fraction = (cents < 0 ? -cents : cents) % 100;
+    std::string out = (cents < 0 ? "-" : "") + IntToStr(whole);
+    if (fraction == 0)
+        return out;
+    std::string digits = {static_cast<char>('0' + fraction / 10), static_cast<char>('0' + fraction % 10)};
+    if (digits.back() == '0')
+        digits.pop_back();
+    return out + Regional().DecimalSeparator + digits;
+}

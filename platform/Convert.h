@@ -16,3 +16,7 @@ long double StrToFloat(std::string_view text);
 // General format: at most 15 significant digits, trailing zeros and a trailing separator
 // dropped, fixed notation except below 0.00001 or from 10^15 up.
 std::string FloatToStr(long double value);
+// An amount of money as a person reads it: rounded to whole cents (half away from zero),
+// the regional separator, trailing zeros of the cents dropped ("22.05", "1266.9", "60").
+// Amounts too large for whole cents fall back to FloatToStr.
+std::string MoneyToStr(long double value);

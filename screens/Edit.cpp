@@ -220,7 +220,7 @@ void TForm2::Timer1Timer()
     const std::string dir = TSkin::ImageDir();
     const std::int32_t count = StrToInt(Label4.Caption());
     RefreshConfirmFace(dir, count);
-    Label3.SetCaption(FloatToStr(Orvanta->BasketTotal()));
+    Label3.SetCaption(MoneyToStr(Orvanta->BasketTotal()));
     Label7.SetCaption(PrintFormat);
     Label8.SetCaption(TOrvanta::ReadParam("Orvanta", "Price" + PrintFormat, false));
     Label1.SetCaption(Korzina->ClientNumberText());

@@ -30,7 +30,7 @@ TForm6::TForm6() : TForm(1024, 753)
 void TForm6::FormActivate()
 {
     // Both are read first, so a total that does not convert leaves both labels as they were.
-    const std::string sum = FloatToStr(Orvanta->BasketTotal());
+    const std::string sum = MoneyToStr(Orvanta->BasketTotal());
     const std::string client = Korzina->ClientNumberText();
     Label4.SetCaption(sum);
     Label5.SetCaption(client);

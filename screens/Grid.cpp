@@ -63,3 +63,11 @@ bool TGrid::Contains(std::size_t K, int X, int Y) const
     const TImage& cell = *Cells[K];
     return cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y && Y < cell.Top() + cell.Height();
 }
+
+void TGrid::ClearPictures()
+{
+    for (const auto& cell : Cells) {
+        cell->Hide();
+        cell->Picture().Clear();
+    }
+}

@@ -211,4 +211,4 @@ void TForm1::ShowPageNumbers()
     Label7.SetCaption(IntToStr(Disk->LastIndex() / count + 1));
 }
 
-void TForm1::ShowSum() { Label2.SetCaption(FloatToStr(Orvanta->BasketTotal())); }
+void TForm1::ShowSum() { Label2.SetCaption(MoneyToStr(Orvanta->BasketTotal())); }

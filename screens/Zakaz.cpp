@@ -142,7 +142,7 @@ void TForm4::FormShow()
 void TForm4::FormActivate()
 {
     TSkin::SetText(Label3, "Order1.2");
-    Label2.SetCaption(FloatToStr(Orvanta->BasketTotal()));
+    Label2.SetCaption(MoneyToStr(Orvanta->BasketTotal()));
     ShowPageNumbers();
     UpdateArrows();
     if (!Disk->IsMounted())

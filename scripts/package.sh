@@ -2,8 +2,10 @@
 # Builds the Debian package photo-kiosk_<version>_amd64.deb into build/ and checks it with
 # lintian. The sources are copied to build/package/ first, so that the tree stays clean and
 # a second run only rebuilds what changed. JOBS sets the build jobs (default: all cores).
+# Installs what the build needs first (through sudo when not root), as run.sh and test.sh do.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/setup.sh" build package
 work="$top/build/package"
 src="$work/photo-kiosk"
 mkdir -p "$src"

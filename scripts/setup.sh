@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs every Debian package the kiosk, its tests and its benchmarks need. Safe to run again.
+# Installs every Debian package the kiosk, its tests and its benchmarks need, or only those of
+# the lists named (setup.sh build package: the lists packages/build.txt and packages/package.txt).
+# Safe to run again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+lists=("$here"/packages/*.txt)
+if [ $# -gt 0 ]; then
+  lists=()
+  for name in "$@"; do
+    [ -f "$here/packages/$name.txt" ] || { echo "setup: no package list $here/packages/$name.txt" >&2; exit 2; }
+    lists+=("$here/packages/$name.txt")
+  done
+fi
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 
 missing=()
 for p in "${wanted[@]}"; do

@@ -30,7 +30,7 @@ TEST_P(EndScreenSum, ShowsClientNumberAndSum)
 INSTANTIATE_TEST_SUITE_P(Totals, EndScreenSum,
                          ::testing::Values(std::pair<std::string, std::string>{"12.5", "12.5"},
                                            std::pair<std::string, std::string>{"7", "7"},
-                                           std::pair<std::string, std::string>{"18.9", "18.8999996185303"}),
+                                           std::pair<std::string, std::string>{"18.9", "18.9"}),
                          [](const auto& c) { return CaseName("sum " + c.param.first); });
 
 TEST_F(EndScreen, EachCustomerSeesTheirOwnOrder)

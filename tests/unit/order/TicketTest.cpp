@@ -116,7 +116,7 @@ TEST_F(TicketTest, SummIsTheStoredTotalAndFormatSumsAreAdded)
                ItemLine("2_2_10x15.jpg", "2", "10x15", "14.3999996185303") + "\r\n" +
                ItemLine("3_1_25x38.jpg", "1", "25x38", "99") + "\r\n");
     EXPECT_EQ(ValuesOf({"Summ", "Count", "10x15", "10x15Summ", "25x38", "25x38Summ"}),
-              (Lines{"Summ=40", "Count=4", "10x15=3", "10x15Summ=21.5999994277954", "25x38=1", "25x38Summ=99"}));
+              (Lines{"Summ=40", "Count=4", "10x15=3", "10x15Summ=21.6", "25x38=1", "25x38Summ=99"}));
 }
 
 TEST_F(TicketTest, SumsUseTheRegionalSeparator)
@@ -125,7 +125,7 @@ TEST_F(TicketTest, SumsUseTheRegionalSeparator)
     Open(5);
     Add("a.jpg", 1, "10x15", 7.2f);
     Add("b.jpg", 1, "10x15", 0.5f);
-    EXPECT_EQ(ValuesOf({"Summ", "10x15Summ"}), (Lines{"Summ=7,69999980926514", "10x15Summ=7,69999980926514"}));
+    EXPECT_EQ(ValuesOf({"Summ", "10x15Summ"}), (Lines{"Summ=7,7", "10x15Summ=7,7"}));
 }
 
 // Three further formats take the free rows; the one after them has no row pair left and

@@ -107,6 +107,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatToStrTest, ::testing::Combine(::testing::Va
         return std::string(std::get<1>(tc.param).name) + (std::get<0>(tc.param) == ',' ? "Comma" : "Point");
     });
 
+class MoneyToStrTest : public FloatToStrTest {};
+
+// Whole cents, half away from zero; no trailing zeros; the separator of the region.
+TEST_P(MoneyToStrTest, RoundsToWholeCents)
+{
+    auto [sep, c] = GetParam();
+    Regional().DecimalSeparator = sep;
+    EXPECT_EQ(MoneyToStr(c.value), WithSeparator(c.text, sep));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoneyToStrTest, ::testing::Combine(::testing::Values('.', ','), ::testing::Values(
+    FloatCase{"FloatBelowTheCent", 22.0499992370605L, "22.05"},
+    FloatCase{"FloatAboveTheTenth", 1266.90026855469L, "1266.9"},
+    FloatCase{"Whole", 60.0L, "60"},
+    FloatCase{"HalfCentUp", 0.125L, "0.13"},
+    FloatCase{"NegativeHalfCentAwayFromZero", -0.125L, "-0.13"},
+    FloatCase{"LessThanHalfACent", 0.004L, "0"},
+    FloatCase{"Zero", 0.0L, "0"},
+    FloatCase{"TooLargeForCents", 1e15L, "1E15"})),
+    [](const auto& tc) {
+        return std::string(std::get<1>(tc.param).name) + (std::get<0>(tc.param) == ',' ? "Comma" : "Point");
+    });
+
 struct ParseCase {
     const char* name;
     char separator;
