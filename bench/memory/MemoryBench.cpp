@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,18 @@ double TreeMiB(pid_t kiosk)
     return total;
 }
 
+// The median of three readings half a second apart: the start page's web view comes and goes.
+double SettledMiB(pid_t kiosk)
+{
+    std::vector<double> readings;
+    for (int k = 0; k < 3; ++k) {
+        std::this_thread::sleep_for(500ms);
+        readings.push_back(TreeMiB(kiosk));
+    }
+    std::sort(readings.begin(), readings.end());
+    return readings[1];
+}
+
 // The editor on the first photo, cancelled, the card out, the start page.
 bool EndVisit(KioskRig& rig)
 {
@@ -91,14 +104,14 @@ std::string Figure(const std::string& card, bool pinned)
     KioskRig rig({card, {}, pinned});
     if (!rig.Start() || !EndVisit(rig))
         return "memory: " + label + ": not measured, " + (rig.Why().empty() ? "the first visit failed" : rig.Why());
-    const double first = TreeMiB(rig.Pid());
+    const double first = SettledMiB(rig.Pid());
     std::printf("    after visit 1: %.0f MiB\n", first);
     double last = first;
     for (int visit = 2; visit <= 5; ++visit) {
         if (!rig.CardIn() || !rig.WaitFor("client", 20s) || !rig.ClientNumber(std::to_string(3000 + visit)) ||
             !EndVisit(rig))
             return "memory: " + label + ": not measured, visit " + std::to_string(visit) + " failed";
-        last = TreeMiB(rig.Pid());
+        last = SettledMiB(rig.Pid());
         std::printf("    after visit %d: %.0f MiB (%.2f x)\n", visit, last, last / first);
     }
     char line[160];

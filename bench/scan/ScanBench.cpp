@@ -121,10 +121,12 @@ Sides SidesOn(const std::string& root, const std::string& config, const Layout& 
             c.insert(c.begin(), {"taskset", "-c", "0,1"});
         return c;
     };
-    const std::string min = std::to_string(MinSize + 1);
+    // fd's size test takes at least, find's more than.
+    const std::string atLeast = std::string("+").append(std::to_string(MinSize + 1)).append("b");
+    const std::string moreThan = std::string("+").append(std::to_string(MinSize)).append("c");
     Sides s;
     s.Walk = {onCores({ExeFolder() + "bench_scan", "--walk", root, config, std::to_string(MinSize)})};
-    s.Fd = {onCores({"fdfind", "-u", "-t", "f", "-e", "jpg", "-S", "+" + min + "b", ".", root})};
+    s.Fd = {onCores({"fdfind", "-u", "-t", "f", "-e", "jpg", "-S", atLeast, ".", root})};
     // Eight finds, each over every eighth photo folder: the split a shop would script.
     for (int k = 0; k < Finds; ++k) {
         Command c{"find"};
@@ -132,7 +134,7 @@ Sides SidesOn(const std::string& root, const std::string& config, const Layout& 
             c.push_back(root + layout.Folders[f]);
         for (const char* a : {"-iname", "*jpg", "-type", "f", "-size"})
             c.push_back(a);
-        c.push_back("+" + std::to_string(MinSize) + "c");
+        c.push_back(moreThan);
         s.Finds.push_back(onCores(c));
     }
     return s;
