@@ -181,10 +181,10 @@ void KioskRig::ReadAnnouncements()
     logRead_ = log.size();
     for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
         std::istringstream line(pending_.substr(0, end));
-        std::string tag, what;
-        long long ns = 0;
-        if (line >> tag >> what >> ns && tag == "kiosk-painted:")
-            seen_.emplace_back(what, ns);
+        std::string tag;
+        Announcement a;
+        if (line >> tag >> a.What >> a.Painted >> a.Ready && tag == "kiosk-painted:")
+            seen_.push_back(a);
     }
 }
 
@@ -194,7 +194,7 @@ bool KioskRig::WaitFor(const std::string& what, std::chrono::milliseconds limit)
     for (;;) {
         ReadAnnouncements();
         for (; used_ < seen_.size(); ++used_)
-            if (seen_[used_].first == what) {
+            if (seen_[used_].What == what) {
                 ++used_;
                 return true;
             }
@@ -216,7 +216,19 @@ double KioskRig::Press(int x, int y, const std::string& what, std::chrono::milli
         return -1;
     if (!WaitFor(what, limit))
         return -1;
-    return double(seen_[used_ - 1].second - pressed) / 1e6;
+    return double(seen_[used_ - 1].Painted - pressed) / 1e6;
+}
+
+double KioskRig::LastPaint() const
+{
+    return used_ > 0 ? double(seen_[used_ - 1].Painted - seen_[used_ - 1].Ready) / 1e6 : 0;
+}
+
+double KioskRig::XdotoolStart() const
+{
+    const long long start = NowNs();
+    Run({"/usr/bin/xdotool", "mousemove", "1", "1"}, {screen_->Env()});
+    return double(NowNs() - start) / 1e6;
 }
 
 void KioskRig::Click(int x, int y)

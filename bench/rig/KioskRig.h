@@ -59,6 +59,11 @@ public:
     void Click(int x, int y);
     // Waits for the kiosk to announce What (after the announcements seen so far).
     bool WaitFor(const std::string& what, std::chrono::milliseconds limit);
+    // Of the last announcement waited for: milliseconds of the final paint (from the end of
+    // the screen's own work to the display having it).
+    double LastPaint() const;
+    // Milliseconds xdotool takes to start and send a motion: part of every press's time.
+    double XdotoolStart() const;
     QImage Shot() const;
 
     // The card's mount folder and the photos the kiosk lists there, in its order.
@@ -80,6 +85,10 @@ private:
     std::unique_ptr<CardImage> card_;
     std::size_t logRead_ = 0;
     std::string pending_;
-    std::vector<std::pair<std::string, long long>> seen_; // what painted, and when (ns)
+    struct Announcement {
+        std::string What;
+        long long Painted = 0, Ready = 0; // ns
+    };
+    std::vector<Announcement> seen_;
     std::size_t used_ = 0;                               // announcements already waited for
 };
