@@ -29,13 +29,14 @@ std::string Figure(const std::string& card, bool pinned)
         KioskRig::OnCores({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", catalogue.at(std::size_t(k))}, pinned)};
     std::vector<double> ratios, own, peer;
     int poison = 0;
-    double paint = 0;
-    std::printf("    xdotool starts in %.1f ms (counted in the kiosk's time)\n", rig.XdotoolStart());
+    double paint = 0, delivery = 0, xdotool = 0;
     for (int r = 0; r <= Rounds; ++r) {
         double e = 0, d = 0;
         const auto open = [&] {
             e = rig.Press(10 + 190 * k + 90, 70, "editor");
             paint = rig.LastPaint();
+            delivery = rig.LastDelivery();
+            xdotool = rig.LastXdotool();
             if (r == 0 && e > 0)
                 poison = Poison::Count(rig.Shot(), QRect(0, 0, 1024, 768));
             rig.Click(856 + 40, 656 + 40); // cancel: the browser again
@@ -49,8 +50,8 @@ std::string Figure(const std::string& card, bool pinned)
         }
         if (e <= 0 || d <= 0)
             return "editor: " + label + ": not measured, a run failed";
-        std::printf("    round %d: kiosk %.1f ms (the last paint, with the decode, %.1f ms), djpeg %.1f ms%s\n", r, e, paint,
-                    d, r == 0 ? " (warm-up)" : "");
+        std::printf("    round %d: kiosk %.1f ms (press in %.1f ms, the last paint %.1f ms; xdotool's own start %.1f ms, "
+                    "not counted), djpeg %.1f ms%s\n", r, e, delivery, paint, xdotool, d, r == 0 ? " (warm-up)" : "");
         if (r == 0)
             continue;
         ratios.push_back(e / d);

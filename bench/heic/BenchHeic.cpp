@@ -53,8 +53,8 @@ std::string Figure(const std::string& card, bool pinned, const std::string& out)
         }
         if (k <= 0 || v <= 0)
             return "thumbs-heic: " + label + ": not measured, a run failed";
-        std::printf("    round %d, page %d: kiosk %.0f ms (last paint %.0f ms), vipsthumbnail %.0f ms%s\n", r, page + 1, k,
-                    rig.LastPaint(), v, r == 0 ? " (warm-up)" : "");
+        std::printf("    round %d, page %d: kiosk %.0f ms (press in %.1f ms, the last paint %.1f ms), vipsthumbnail %.0f ms%s\n",
+                    r, page + 1, k, rig.LastDelivery(), rig.LastPaint(), v, r == 0 ? " (warm-up)" : "");
         if (r == 0)
             continue;
         ratios.push_back(k / v);

@@ -182,9 +182,13 @@ void KioskRig::ReadAnnouncements()
     for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
         std::istringstream line(pending_.substr(0, end));
         std::string tag;
+        line >> tag;
         Announcement a;
-        if (line >> tag >> a.What >> a.Painted >> a.Ready && tag == "kiosk-painted:")
+        PressSeen p;
+        if (tag == "kiosk-painted:" && line >> a.What >> a.Painted >> a.Ready)
             seen_.push_back(a);
+        if (tag == "kiosk-pressed:" && line >> p.Press >> p.Received)
+            presses_.push_back({p.Press * 1000000LL, p.Received});
     }
 }
 
@@ -208,6 +212,7 @@ double KioskRig::Press(int x, int y, const std::string& what, std::chrono::milli
 {
     ReadAnnouncements();
     used_ = seen_.size();
+    const std::size_t pressesBefore = presses_.size();
     const std::vector<std::string> env{screen_->Env()};
     Run({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, env);
     // The press is timed from before xdotool starts: its start-up counts against the kiosk.
@@ -216,7 +221,14 @@ double KioskRig::Press(int x, int y, const std::string& what, std::chrono::milli
         return -1;
     if (!WaitFor(what, limit))
         return -1;
-    return double(seen_[used_ - 1].Painted - pressed) / 1e6;
+    long long from = pressed;
+    if (presses_.size() > pressesBefore) {
+        const PressSeen& press = presses_[pressesBefore];
+        from = press.Press;
+        xdotool_ = double(press.Press - pressed) / 1e6;
+        delivery_ = double(press.Received - press.Press) / 1e6;
+    }
+    return double(seen_[used_ - 1].Painted - from) / 1e6;
 }
 
 double KioskRig::LastPaint() const
@@ -224,12 +236,6 @@ double KioskRig::LastPaint() const
     return used_ > 0 ? double(seen_[used_ - 1].Painted - seen_[used_ - 1].Ready) / 1e6 : 0;
 }
 
-double KioskRig::XdotoolStart() const
-{
-    const long long start = NowNs();
-    Run({"/usr/bin/xdotool", "mousemove", "1", "1"}, {screen_->Env()});
-    return double(NowNs() - start) / 1e6;
-}
 
 void KioskRig::Click(int x, int y)
 {

@@ -2,9 +2,10 @@
 // The real kiosk for the benchmarks, where the customer waits: the kiosk executable in a
 // folder laid out as the demo's, on its own Xvfb screen, with an exFAT card image for its
 // drive root, driven by real presses (xdotool). The kiosk runs with KIOSK_TRACE_PAINT, so it
-// announces on stderr each finished screen once it has been painted to the display; a
-// press is timed from just before xdotool starts to that announcement (both on the
-// monotonic clock). Pinned, the kiosk runs under taskset on cores 0 and 1.
+// announces on stderr each press with the display server's time of it, and each finished
+// screen once it has been painted to the display: a press is timed from the server's press
+// to that paint (both on the monotonic clock; from just before xdotool starts when the kiosk
+// announces no press). Pinned, the kiosk runs under taskset on cores 0 and 1.
 #include <QImage>
 
 #include <chrono>
@@ -62,8 +63,10 @@ public:
     // Of the last announcement waited for: milliseconds of the final paint (from the end of
     // the screen's own work to the display having it).
     double LastPaint() const;
-    // Milliseconds xdotool takes to start and send a motion: part of every press's time.
-    double XdotoolStart() const;
+    // Of the last press: milliseconds from xdotool's start to the display server's press,
+    // and from that press to the kiosk having it (not part of the figure, and part of it).
+    double LastXdotool() const { return xdotool_; }
+    double LastDelivery() const { return delivery_; }
     QImage Shot() const;
 
     // The card's mount folder and the photos the kiosk lists there, in its order.
@@ -90,5 +93,10 @@ private:
         long long Painted = 0, Ready = 0; // ns
     };
     std::vector<Announcement> seen_;
+    struct PressSeen {
+        long long Press = 0, Received = 0; // ns
+    };
+    std::vector<PressSeen> presses_;
+    double xdotool_ = 0, delivery_ = 0;
     std::size_t used_ = 0;                               // announcements already waited for
 };

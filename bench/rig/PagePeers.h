@@ -42,7 +42,6 @@ inline PageFigures PagePairs(KioskRig& rig, const std::vector<std::string>& cata
     std::vector<double> kiosk, djpeg, vips, toDjpeg, toVips;
     int page = 0, step = 1;
     PageFigures figures;
-    std::printf("    %s: xdotool starts in %.1f ms (counted in the kiosk's time)\n", label, rig.XdotoolStart());
     for (int r = 0; r <= rounds; ++r) {
         if (page + step < 0 || page + step >= pages)
             step = -step;
@@ -62,8 +61,9 @@ inline PageFigures PagePairs(KioskRig& rig, const std::vector<std::string>& cata
             figures.Failed = true;
             return figures;
         }
-        std::printf("    %s round %d, page %d: kiosk %.0f ms (last paint %.0f ms), djpeg %.0f ms, vipsthumbnail %.0f ms%s\n",
-                    label, r, page + 1, k, rig.LastPaint(), dj, vi, r == 0 ? " (warm-up)" : "");
+        std::printf("    %s round %d, page %d: kiosk %.0f ms (press in %.1f ms, the last paint %.1f ms), djpeg %.0f ms, "
+                    "vipsthumbnail %.0f ms%s\n", label, r, page + 1, k, rig.LastDelivery(), rig.LastPaint(), dj, vi,
+                    r == 0 ? " (warm-up)" : "");
         if (r == 0)
             continue;
         kiosk.push_back(k);
