@@ -3,6 +3,7 @@
 #include "core/Check.h"
 #include "app/Orvanta.h"
 #include "core/Parametry.h"
+#include "core/ReadParam.h"
 #include "core/ScreenSettings.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
@@ -44,7 +45,7 @@ void StartKiosk()
     Disk = new TDisk();
     Orvanta = new TOrvanta();
     // A kill or power cut during a save leaves temporary files in the order folders.
-    Korzina->SweepTemporaries(GetCurrentDir() + TOrvanta::ReadParam("Korzina", "Dir", false));
+    Korzina->SweepTemporaries(OrderRoot());
     CreateForms();
     Application->Run();
 }

@@ -1,6 +1,8 @@
 #include "core/Check.h"
 
 #include "core/Parametry.h"
+#include "core/PhoneSettings.h"
+#include "core/PrintFormats.h"
 #include "core/ReadParam.h"
 #include "platform/Access.h"
 #include "platform/Convert.h"
@@ -17,8 +19,9 @@
 
 namespace {
 
-constexpr std::size_t MaxDrives = 10;
-constexpr std::size_t MaxFormats = 4;
+// The check reads as many values as the kiosk does: a catalogue slot, a format button each.
+constexpr std::size_t MaxDrives = MaxDiskValues;
+constexpr std::size_t MaxFormats = PrintFormats.size();
 
 // The pictures the forms load, besides one button per print format.
 const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",
@@ -61,6 +64,7 @@ public:
         CheckPictures();
         CheckFolders();
         CheckPrinterPort();
+        CheckPhone();
         for (const std::string& missing : MissingLocales())
             Problems.push_back(missing);
         return Problems;
@@ -156,11 +160,11 @@ private:
 
     void CheckFolders()
     {
-        const std::string orders = InKiosk(Value("Korzina", "Dir"));
+        const std::string orders = NativePath(OrderRoot(*Store));
         if (std::string problem = FolderWriteProblem(orders); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
         for (const std::string& root : List("Disk", "Drv", MaxDrives))
-            if (std::string problem = FolderProblem(root); !problem.empty())
+            if (std::string problem = FolderProblem(root); !problem.empty() && !IsPhoneDrive(root))
                 Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
         for (const std::string& page : List("Start", "URL", TParametry::MaxLines))
             if (std::string problem = ReadableFileProblem(InKiosk(page)); !problem.empty())
@@ -169,6 +173,34 @@ private:
         if (!ticket.empty())
             if (std::string problem = ReadableFileProblem(InKiosk(ticket)); !problem.empty())
                 Report("[Orvanta][Ticket] ticket template " + Quoted(InKiosk(ticket)) + ": " + problem);
+    }
+
+    // A phone's drive root is there only while a phone's visit runs.
+    bool IsPhoneDrive(const std::string& root)
+    {
+        try {
+            return NativePath(root) == ReadPhoneSettings([this](const std::string& key) { return Value("Phone", key); }).Drive();
+        } catch (const std::exception&) {
+            return false; // CheckPhone reports the setting
+        }
+    }
+
+    void CheckPhone()
+    {
+        TPhoneSettings phone;
+        try {
+            phone = ReadPhoneSettings([this](const std::string& key) { return Value("Phone", key); });
+        } catch (const std::exception& e) {
+            Report(std::string(e.what()) + ": photos from phones stay off");
+            return;
+        }
+        if (!phone.On)
+            return;
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return NativePath(r) == phone.Drive(); }))
+            Report("[Disk][Drv] lists no " + Quoted(phone.Drive()) + ": photos sent from a phone never reach the screens");
+        if (std::string problem = FolderWriteProblem(phone.Folder); !problem.empty())
+            Report("[Phone][Folder] " + Quoted(phone.Folder) + ": " + problem);
     }
 
     void CheckPrinterPort()

@@ -4,13 +4,20 @@
 
 #include "core/Parametry.h"
 #include "platform/Convert.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <charconv>
 
+namespace {
+
+std::string Tag(const std::string& Section, const std::string& Key) { return "[" + Section + "][" + Key + "]"; }
+
+} // namespace
+
 std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd)
 {
-    return Parametry->Lookup("[" + Section + "][" + Key + "]", StopAtEnd);
+    return Parametry->Lookup(Tag(Section, Key), StopAtEnd);
 }
 
 std::vector<std::string> ReadParamList(const std::string& Section, const std::string& Key, std::size_t MaxValues)
@@ -30,6 +37,9 @@ float FormatPrice(const std::string& Format)
     return static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
 }
 
+std::string OrderRoot() { return OrderRoot(*Parametry); }
+
+std::string OrderRoot(TParametry& Store) { return GetCurrentDir() + Store.Lookup(Tag("Korzina", "Dir"), false); }
 
 std::optional<std::int32_t> SecondsValue(const std::string& Text)
 {

@@ -22,7 +22,7 @@ TIdleWarning::TIdleWarning()
 {
     Panel1.SetColor(clWhite);
     Panel1.SetBevelOuter(TBevelCut::bvRaised);
-    Panel1.SetBounds((Overlay.Width() - PanelWidth) / 2, (Overlay.Height() - PanelHeight) / 2, PanelWidth, PanelHeight);
+    PlacePanel();
     TSkin::PlaceLabel(Label1, 0, 40, "Tahoma", 29, clMaroon);
     TSkin::PlaceLabel(Label2, 0, 105, "Arial", 21, clWindowText);
     TSkin::PlaceLabel(Label3, 0, 160, "Arial", 24, clRed);
@@ -37,6 +37,13 @@ void TIdleWarning::Show(std::int32_t Seconds)
 {
     SetSeconds(Seconds);
     Overlay.Show();
+    // Unscaled on a screen of another size, the overlay has taken the screen's size since.
+    PlacePanel();
+}
+
+void TIdleWarning::PlacePanel()
+{
+    Panel1.SetBounds((Overlay.Width() - PanelWidth) / 2, (Overlay.Height() - PanelHeight) / 2, PanelWidth, PanelHeight);
 }
 
 void TIdleWarning::SetSeconds(std::int32_t Seconds)

@@ -28,6 +28,8 @@ public:
     TLabel Label3{&Panel1}; // "Idle3.1": the countdown, #Sec# standing for the seconds
 
 private:
+    // Puts the panel in the middle of the overlay.
+    void PlacePanel();
     // Puts a label's text in the middle of the panel's width.
     void Centre(TLabel& Label);
 

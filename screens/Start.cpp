@@ -4,6 +4,7 @@
 #include "core/Parametry.h"
 #include "core/ReadParam.h"
 #include "media/Disk.h"
+#include "media/Phone.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/CommandLine.h"
@@ -26,7 +27,7 @@ TForm3::TForm3() : TForm(1028, 753)
     CppWebBrowser1.SetBounds(0, 0, Width(), Height());
     CppWebBrowser1.SetAlign(TAlign::alClient);
 
-    const std::string interval = TOrvanta::ReadParam("Start", "Timer", false);
+    const std::string interval = ReadParam("Start", "Timer", false);
     if (interval.empty()) {
         Timer1.SetInterval(0);
     } else {
@@ -34,7 +35,7 @@ TForm3::TForm3() : TForm(1028, 753)
         Timer1.SetEnabled(true);
     }
 
-    NavigateTo(TOrvanta::ReadParam("Start", "URL", false));
+    NavigateTo(ReadParam("Start", "URL", false));
 
     // A list cannot hold more values than the store has lines.
     for (const std::string& line : ReadParamList("Start", "AutoRun", TParametry::MaxLines))
@@ -52,9 +53,20 @@ void TForm3::Timer1Timer()
 {
     if (Disk->ExitKeyFound())
         Application->Terminate();
-    NavigateTo(TOrvanta::ReadParam("Start", "URL", false));
+    NavigateTo(ReadParam("Start", "URL", false));
 }
 
 void TForm3::FormShow() { Timer1.SetEnabled(true); }
 
 void TForm3::FormHide() { Timer1.SetEnabled(false); }
+
+void TForm3::ShowPhoneCode(const TPhone& Phone)
+{
+    const TPhoneSettings& s = Phone.Settings();
+    PhoneCode.SetText(Phone.Url());
+    PhoneCode.SetLines(Phone.Lines());
+    PhoneCode.Place(s.Left, s.Top, s.Size);
+    PhoneCode.Show();
+}
+
+void TForm3::HidePhoneCode() { PhoneCode.Hide(); }

@@ -4,6 +4,7 @@
 #include "platform/qt/HeifImagePlugin.h"
 
 #include <QImageReader>
+#include <QRect>
 #include <QSemaphore>
 #include <QTransform>
 
@@ -197,6 +198,46 @@ bool DecodeBudget::Take(std::int64_t need, const DecodeControl& control)
     Megabytes = int(megabytes);
     control.StartClock();
     return true;
+}
+
+QRect PictureDestRect(QSize Picture, QSize Box, bool Proportional, bool Center)
+{
+    int w = Picture.width();
+    int h = Picture.height();
+    const int cw = Box.width();
+    const int ch = Box.height();
+    // Shrink to fit, never enlarge; the sides are truncated as the familiar picture box does.
+    if (Proportional && w > 0 && h > 0 && (w > cw || h > ch)) {
+        const double aspect = double(w) / h;
+        if (w > h) {
+            w = cw;
+            h = int(cw / aspect);
+            if (h > ch) {
+                h = ch;
+                w = int(ch * aspect);
+            }
+        } else {
+            h = ch;
+            w = int(ch * aspect);
+            if (w > cw) {
+                w = cw;
+                h = int(cw / aspect);
+            }
+        }
+    }
+    QRect dest(0, 0, w, h);
+    if (Center)
+        dest.translate((cw - w) / 2, (ch - h) / 2);
+    return dest;
+}
+
+QSize FitInBox(QSize picture, QSize box)
+{
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return picture;
+    // Never thinner than a pixel.
+    const QSize inside(qMax(1, box.width()), qMax(1, box.height()));
+    return PictureDestRect(picture, inside, true, false).size().expandedTo(QSize(1, 1));
 }
 
 QImage ScaledTo(QImage image, QSize size)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <atomic>
@@ -109,6 +110,11 @@ public:
 private:
     int Megabytes = 0;
 };
+
+// Where a picture of size Picture lands in a box of size Box, as TImage draws it.
+QRect PictureDestRect(QSize Picture, QSize Box, bool Proportional, bool Center);
+// The size a Proportional box of size box draws a picture of size picture at.
+QSize FitInBox(QSize picture, QSize box);
 
 // The image in 32-bit colour at exactly size: palette and one-bit pictures are converted
 // before scaling, which would otherwise dither them into noise.
