@@ -80,9 +80,10 @@ inline PageFigures PagePairs(KioskRig& rig, const std::vector<std::string>& cata
     return figures;
 }
 
-inline std::string Ratio(const Summary& s)
+// "R x peer (low-high)".
+inline std::string Ratio(const Summary& s, const std::string& peer)
 {
-    return Fixed(s.Median) + " (" + Fixed(s.Low) + "-" + Fixed(s.High) + ")";
+    return Fixed(s.Median) + " x " + peer + " (" + Fixed(s.Low) + "-" + Fixed(s.High) + ")";
 }
 
 } // namespace bench

@@ -11,7 +11,7 @@
 // and a home computer's (200 sibling folders at the root). Rounds rotate who goes first;
 // each line gives the median of the rounds' ratios and their spread, on all cores and with
 // every side under taskset on cores 0 and 1:
-//   scan-card: camera card, 15 cores: W x fd (low-high), F x 8 finds (low-high); ...
+//   scan-card: camera card, 15 cores: W x fd (low-high), F x 8 finds (low-high); medians
 // The card images are made once in a folder next to this program and reused.
 #include "core/Parametry.h"
 #include "media/Disk.h"
@@ -219,7 +219,6 @@ std::string Figure(Card& card, const std::string& config, const Layout& layout, 
     std::printf("  %s: photos: walk %zu, fd %zu, finds %zu\n", label.c_str(), walk.size(), fd.size(), finds.size());
     if (walk.empty() || walk != fd || walk != finds)
         return "scan-card: " + label + ": not measured, the sides list different photos";
-    const int parallel = pinned ? 2 : int(std::thread::hardware_concurrency());
     std::vector<double> toFd, toFinds, w, f, e;
     for (int r = 0; r < (pinned ? PinnedRounds : Rounds); ++r) {
         double tw = 0, tf = 0, te = 0;
@@ -236,15 +235,14 @@ std::string Figure(Card& card, const std::string& config, const Layout& layout, 
         w.push_back(tw), f.push_back(tf), e.push_back(te);
         toFd.push_back(tw / tf), toFinds.push_back(tw / te);
     }
-    (void)parallel;
-    const auto ratio = [](const std::vector<double>& v) {
+    const auto ratio = [](const std::vector<double>& v, const char* peer) {
         const bench::Summary s = bench::Summarise(v);
-        return bench::Fixed(s.Median) + " (" + bench::Fixed(s.Low) + "-" + bench::Fixed(s.High) + ")";
+        return bench::Fixed(s.Median) + " x " + peer + " (" + bench::Fixed(s.Low) + "-" + bench::Fixed(s.High) + ")";
     };
     char medians[160];
     std::snprintf(medians, sizeof medians, "; walk %.0f ms, fd %.0f ms, 8 finds %.0f ms", bench::Summarise(w).Median,
                   bench::Summarise(f).Median, bench::Summarise(e).Median);
-    return "scan-card: " + label + ": " + ratio(toFd) + " x fd, " + ratio(toFinds) + " x 8 finds" + medians;
+    return "scan-card: " + label + ": " + ratio(toFd, "fd") + ", " + ratio(toFinds, "8 finds") + medians;
 }
 
 // The kiosk's side: a configuration, one poll that finds the medium and scans it, the

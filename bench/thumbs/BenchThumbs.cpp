@@ -4,7 +4,7 @@
 // 30 of 140 x 92 (the grid's most), on all cores and pinned to 2. The card: the 30 camera
 // photos of the set in DCIM/100CANON and again in DCIM/101CANON (60 photos, 2 or 3 pages).
 // Ends with a line per grid and core count:
-//   thumbs: 20 cells, 15 cores: K x djpeg (low-high), V x vipsthumbnail (low-high); ...
+//   thumbs: 20 cells, 15 cores: K x djpeg (low-high), V x vipsthumbnail (low-high); medians
 #include "Cards.h"
 #include "KioskRig.h"
 #include "PagePeers.h"
@@ -47,8 +47,8 @@ std::string Figure(const std::string& card, const Grid& grid, bool pinned, const
     char medians[160];
     std::snprintf(medians, sizeof medians, "; kiosk %.0f ms, djpeg %.0f ms, vipsthumbnail %.0f ms", f.Kiosk, f.Djpeg,
                   f.Vips);
-    return "thumbs: " + label + ": " + caught + bench::Ratio(f.ToDjpeg) + " x djpeg, " + bench::Ratio(f.ToVips) +
-           " x vipsthumbnail" + medians;
+    return "thumbs: " + label + ": " + caught + bench::Ratio(f.ToDjpeg, "djpeg") + ", " + bench::Ratio(f.ToVips, "vipsthumbnail") +
+           medians;
 }
 
 } // namespace
