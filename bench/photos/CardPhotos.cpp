@@ -67,8 +67,9 @@ void CardPhotos::WritePhone(const QString& folder, int k)
     const QImage shown = Scene::Paint(upright ? Phone.transposed() : Phone, 1000 + k);
     // Taken upright, stored as the sensor reads out; the file turns it back (orientation 6).
     const QImage stored = upright ? shown.transformed(QTransform().rotate(-90)) : shown;
-    Save(folder + "/phone/" + PhoneName(k), PhoneHeic::Make(stored, upright ? 6 : 1, true));
-    Save(folder + "/stripped/" + PhoneName(k), PhoneHeic::Make(stored, upright ? 6 : 1, false));
+    const PhoneHeic::Files files = PhoneHeic::Make(stored, upright ? 6 : 1);
+    Save(folder + "/phone/" + PhoneName(k), files.WithThumbnail);
+    Save(folder + "/stripped/" + PhoneName(k), files.Stripped);
 }
 
 void CardPhotos::Write(const QString& folder, int cameras, int phones)

@@ -219,9 +219,38 @@ QByteArray Irot(int orientation)
     return Box("irot", QByteArray(1, quarters));
 }
 
+// Encodes the picture as one more coded item of the layout; its id.
+int AddCoded(Layout& layout, const QImage& picture, bool hidden, int orientation)
+{
+    const Coded coded = EncodeOne(picture);
+    Item item{"hvc1", hidden, coded.Data, {}};
+    for (const QByteArray& p : coded.Properties)
+        item.Properties.append(layout.Property(p));
+    item.Properties.append(layout.Property(Ispe(picture.width(), picture.height())));
+    if (orientation != 1)
+        item.Properties.append(layout.Property(Irot(orientation)));
+    layout.Items.append(item);
+    return int(layout.Items.size());
+}
+
+// The grid item over the tiles, made the primary image.
+void AddGrid(Layout& layout, QSize size, int rows, int columns, const QList<int>& tiles, int orientation)
+{
+    QByteArray grid;
+    grid.append('\0').append('\0').append(char(rows - 1)).append(char(columns - 1));
+    Put16(grid, std::uint32_t(size.width()));
+    Put16(grid, std::uint32_t(size.height()));
+    Item whole{"grid", false, grid, {layout.Property(Ispe(size.width(), size.height()))}};
+    if (orientation != 1)
+        whole.Properties.append(layout.Property(Irot(orientation)));
+    layout.Items.append(whole);
+    layout.Primary = int(layout.Items.size());
+    layout.References.append(Reference("dimg", layout.Primary, tiles));
+}
+
 } // namespace
 
-QByteArray PhoneHeic::Make(const QImage& stored, int orientation, bool thumbnail)
+PhoneHeic::Files PhoneHeic::Make(const QImage& stored, int orientation)
 {
     const int columns = (stored.width() + Tile - 1) / Tile, rows = (stored.height() + Tile - 1) / Tile;
     // The tiles overhang the picture on the right and at the bottom, as a phone's do.
@@ -233,37 +262,15 @@ QByteArray PhoneHeic::Make(const QImage& stored, int orientation, bool thumbnail
     Layout layout;
     QList<int> tiles;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const Coded coded = EncodeOne(canvas.copy(c * Tile, r * Tile, Tile, Tile));
-            Item tile{"hvc1", true, coded.Data, {}};
-            for (const QByteArray& p : coded.Properties)
-                tile.Properties.append(layout.Property(p));
-            tile.Properties.append(layout.Property(Ispe(Tile, Tile)));
-            layout.Items.append(tile);
-            tiles.append(int(layout.Items.size()));
-        }
-    QByteArray grid;
-    grid.append('\0').append('\0').append(char(rows - 1)).append(char(columns - 1));
-    Put16(grid, std::uint32_t(stored.width()));
-    Put16(grid, std::uint32_t(stored.height()));
-    Item whole{"grid", false, grid, {layout.Property(Ispe(stored.width(), stored.height()))}};
-    if (orientation != 1)
-        whole.Properties.append(layout.Property(Irot(orientation)));
-    layout.Items.append(whole);
-    layout.Primary = int(layout.Items.size());
-    layout.References.append(Reference("dimg", layout.Primary, tiles));
-    if (thumbnail) {
-        QImage small(stored.size().scaled(320, 320, Qt::KeepAspectRatio), QImage::Format_RGB32);
-        small.fill(Poison::Colour);
-        const Coded coded = EncodeOne(small);
-        Item thumb{"hvc1", false, coded.Data, {}};
-        for (const QByteArray& p : coded.Properties)
-            thumb.Properties.append(layout.Property(p));
-        thumb.Properties.append(layout.Property(Ispe(small.width(), small.height())));
-        if (orientation != 1)
-            thumb.Properties.append(layout.Property(Irot(orientation)));
-        layout.Items.append(thumb);
-        layout.References.append(Reference("thmb", int(layout.Items.size()), {layout.Primary}));
-    }
-    return layout.File();
+        for (int c = 0; c < columns; ++c)
+            tiles.append(AddCoded(layout, canvas.copy(c * Tile, r * Tile, Tile, Tile), true, 1));
+    AddGrid(layout, stored.size(), rows, columns, tiles, orientation);
+    Files files;
+    files.Stripped = layout.File();
+    QImage small(stored.size().scaled(320, 320, Qt::KeepAspectRatio), QImage::Format_RGB32);
+    small.fill(Poison::Colour);
+    const int thumbnail = AddCoded(layout, small, false, orientation);
+    layout.References.append(Reference("thmb", thumbnail, {layout.Primary}));
+    files.WithThumbnail = layout.File();
+    return files;
 }

@@ -124,8 +124,9 @@ TEST(PhoneHeicTest, GridDecodesToThePrimaryTurnedUprightWithAPoisonThumbnail)
     // 3 x 2 tiles, the last column and row overhanging; taken upright, stored on its side.
     const QImage upright = Scene::Paint({700, 1100}, 3);
     const QImage stored = upright.transformed(QTransform().rotate(-90));
+    const PhoneHeic::Files files = PhoneHeic::Make(stored, 6);
     for (bool thumbnail : {true, false}) {
-        const QByteArray file = PhoneHeic::Make(stored, 6, thumbnail);
+        const QByteArray& file = thumbnail ? files.WithThumbnail : files.Stripped;
         std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
         ASSERT_EQ(heif_context_read_from_memory_without_copy(context.get(), file.constData(), size_t(file.size()), nullptr).code,
                   heif_error_Ok);
