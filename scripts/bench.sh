@@ -22,6 +22,7 @@ run heic/bench_heic thumbs-heic
 run editor/bench_editor editor
 run memory/bench_memory memory
 run idle/bench_idle idle
+run idle/bench_idle_cage idle-cage
 run ticket/bench_ticket ticket
 echo "== figures"
 for figure in "${figures[@]}"; do
