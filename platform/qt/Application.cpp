@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Form.h"
 #include "platform/Overlay.h"
+#include "platform/PaintTrace.h"
 #include "platform/qt/Kiosk.h"
 
 #include <QApplication>
@@ -215,6 +216,7 @@ void TApplication::Init(int& argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents);
     d->App = std::make_unique<QApplication>(argc, argv);
     d->App->installEventFilter(&d->Touches);
+    TracePresses();
     QImageReader::setAllocationLimit(PictureAllocationLimitMb);
     SubstituteFonts();
     d->Window = std::make_unique<KioskWindow>();
