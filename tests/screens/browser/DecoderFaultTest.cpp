@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,4 +223,21 @@ TEST_F(PageLoad, NextPageTappedWhileAPageLoadsReplacesIt)
     EXPECT_EQ(Form1->Grid.Captions[0]->Caption(), listed[20]);
     for (std::size_t k = 1; k < Form1->Grid.Cells.size(); ++k)
         EXPECT_FALSE(TGrid::PhotoShown(*Form1->Grid.Cells[k])) << k;
+}
+
+TEST_F(PageLoad, DecodersKilledWhileIdleAreReplacedBeforeThePictureIsTheirs)
+{
+    WritePhotos(3);
+    UpToBrowser();
+    ASSERT_EQ(std::count_if(Form1->Grid.Cells.begin(), Form1->Grid.Cells.end(),
+                            [](const auto& cell) { return TGrid::PhotoShown(*cell); }),
+              3);
+    // Every decoder killed from outside between two pages, as the system's memory killer might.
+    for (pid_t pid : DecoderPool::Instance().Pids())
+        ::kill(pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Application->Dispatch([] { Form1->Opn(); });
+    EXPECT_EQ(std::count_if(Form1->Grid.Cells.begin(), Form1->Grid.Cells.end(),
+                            [](const auto& cell) { return TGrid::PhotoShown(*cell); }),
+              3);
 }
