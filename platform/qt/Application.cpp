@@ -2,6 +2,7 @@
 
 #include "platform/Form.h"
 #include "platform/Overlay.h"
+#include "platform/PaintTrace.h"
 #include "platform/qt/Kiosk.h"
 
 #include <QApplication>
@@ -202,6 +203,7 @@ void TApplication::Init(int& argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents);
     d->App = std::make_unique<QApplication>(argc, argv);
     d->App->installEventFilter(&d->Touches);
+    TracePresses();
     QImageReader::setAllocationLimit(PictureAllocationLimitMb);
     SubstituteFonts();
     d->Window = std::make_unique<KioskWindow>();
