@@ -144,7 +144,9 @@ std::string MoneyToStr(long double value)
     const auto cents = static_cast<std::int64_t>(std::roundl(value * 100));
     const std::int64_t whole = (cents < 0 ? -cents : cents) / 100;
     const std::int64_t fraction = (cents < 0 ? -cents : cents) % 100;
-    std::string out = (cents < 0 ? "-" : "") + IntToStr(whole);
+    std::string out = IntToStr(whole);
+    if (cents < 0)
+        out.insert(out.begin(), '-');
     if (fraction == 0)
         return out;
     std::string digits = {static_cast<char>('0' + fraction / 10), static_cast<char>('0' + fraction % 10)};
