@@ -4,6 +4,7 @@
 #include "core/PhoneSettings.h"
 #include "core/PrintFormats.h"
 #include "core/ReadParam.h"
+#include "core/SkinPictures.h"
 #include "platform/Access.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
@@ -19,16 +20,8 @@
 
 namespace {
 
-// The check reads as many values as the kiosk does: a catalogue slot, a format button each.
-constexpr std::size_t MaxDrives = MaxDiskValues;
-constexpr std::size_t MaxFormats = PrintFormats.size();
 // The user the package runs the kiosk as.
 const char* const KioskUser = "kiosk";
-
-// The pictures the forms load, besides one button per print format.
-const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",
-                                   "TabSumm", "InAlbum",  "Delete",    "Cancel",   "TabCount",
-                                   "TabFormat", "CheckYes", "CheckNo", "Apply",    "Finish"};
 
 // Settings the kiosk converts to whole numbers; an empty [Start][Timer] only stops the timer.
 struct NumberSetting {
@@ -73,16 +66,10 @@ public:
     }
 
 private:
-    std::string Value(const std::string& section, const std::string& key)
-    {
-        return Store->Lookup(Tag(section, key), false);
-    }
+    std::string Value(const std::string& section, const std::string& key) { return ReadParam(*Store, section, key, false); }
     std::vector<std::string> List(const std::string& section, const std::string& key, std::size_t most)
     {
-        std::vector<std::string> values;
-        for (std::string v; values.size() < most && !(v = Store->Lookup(Tag(section, key), true)).empty();)
-            values.push_back(v);
-        return values;
+        return ReadParamList(*Store, section, key, most);
     }
     // A path the kiosk builds after its current directory, as the operator types it.
     static std::string InKiosk(const std::string& value) { return NativePath(GetCurrentDir() + value); }
@@ -133,7 +120,8 @@ private:
 
     void CheckFormats()
     {
-        Formats = List("Orvanta", "Format", MaxFormats);
+        // As many formats as the editor has buttons.
+        Formats = List("Orvanta", "Format", PrintFormats.size());
         if (Formats.empty())
             Report("[Orvanta][Format] names no print format: no photo can be ordered");
         for (const std::string& format : Formats) {
@@ -153,7 +141,7 @@ private:
     void CheckPictures()
     {
         const std::string folder = GetCurrentDir() + Value("Orvanta", "Image");
-        std::vector<std::string> keys(std::begin(PictureKeys), std::end(PictureKeys));
+        std::vector<std::string> keys(SkinPictures.begin(), SkinPictures.end());
         keys.insert(keys.end(), Formats.begin(), Formats.end());
         for (const std::string& key : keys)
             if (std::string problem = PictureProblem(NativePath(folder + Value("Image", key))); !problem.empty())
@@ -165,7 +153,8 @@ private:
         const std::string orders = NativePath(OrderRoot(*Store));
         if (std::string problem = FolderWriteProblem(orders); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
-        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        // As many drive roots as the catalogue has slots.
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDiskValues);
         for (const std::string& root : roots)
             if (std::string problem = FolderProblem(root); !problem.empty() && !IsPhoneDrive(root))
                 Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
@@ -216,7 +205,7 @@ private:
         }
         if (!phone.On)
             return;
-        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDiskValues);
         if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return NativePath(r) == phone.Drive(); }))
             Report("[Disk][Drv] lists no " + Quoted(phone.Drive()) + ": photos sent from a phone never reach the screens");
         if (std::string problem = FolderWriteProblem(phone.Folder); !problem.empty())
