@@ -6,6 +6,7 @@
 #include "core/ReadParam.h"
 #include "core/SkinPictures.h"
 #include "platform/Access.h"
+#include "platform/BoundedFiles.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -148,16 +149,31 @@ private:
                 Report(Tag("Image", key) + " picture: " + problem);
     }
 
+    // What Problem says of Folder, or why the folder gave no answer.
+    static std::string Bounded(const std::string& Folder, std::string (*Problem)(std::string_view))
+    {
+        try {
+            return ::Bounded<std::string>(Folder, "Cannot open folder", false, [Folder, Problem] { return Problem(Folder); });
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+
     void CheckFolders()
     {
         const std::string orders = NativePath(OrderRoot(*Store));
-        if (std::string problem = FolderWriteProblem(orders); !problem.empty())
+        // The order root may be a file server's share and a drive a card that hangs: the
+        // check waits for neither longer than the kiosk would.
+        BoundFilesUnder(orders);
+        if (std::string problem = Bounded(orders, FolderWriteProblem); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
         // As many drive roots as the catalogue has slots.
         const std::vector<std::string> roots = List("Disk", "Drv", MaxDiskValues);
-        for (const std::string& root : roots)
-            if (std::string problem = FolderProblem(root); !problem.empty() && !IsPhoneDrive(root))
+        for (const std::string& root : roots) {
+            BoundMediumUnder(root);
+            if (std::string problem = Bounded(root, FolderProblem); !problem.empty() && !IsPhoneDrive(root))
                 Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
+        }
         CheckCardMountPoint(roots);
         for (const std::string& page : List("Start", "URL", TParametry::MaxLines))
             if (std::string problem = ReadableFileProblem(InKiosk(page)); !problem.empty())
@@ -172,7 +188,7 @@ private:
     // a folder the kiosk user could swap for a link to somewhere else.
     void CheckCardMountPoint(const std::vector<std::string>& roots)
     {
-        if (roots.empty() || !SystemUserExists(KioskUser) || !FolderProblem(roots.front()).empty())
+        if (roots.empty() || !SystemUserExists(KioskUser) || !Bounded(roots.front(), FolderProblem).empty())
             return;
         if (IsPhoneDrive(roots.front())) {
             Report("[Disk][Drv] drive root " + Quoted(NativePath(roots.front())) +

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <vector>
 
 TForm2* Form2 = nullptr;
@@ -220,12 +221,21 @@ void TForm2::Timer1Timer()
     const std::string dir = TSkin::ImageDir();
     const std::int32_t count = StrToInt(Label4.Caption());
     RefreshConfirmFace(dir, count);
-    Label3.SetCaption(MoneyToStr(Orvanta->BasketTotal()));
+    // An order root that does not answer leaves the sum as it was; the rest of the screen,
+    // which needs no order root, still follows the customer's presses.
+    std::exception_ptr sumFailure;
+    try {
+        Label3.SetCaption(MoneyToStr(Orvanta->BasketTotal()));
+    } catch (...) {
+        sumFailure = std::current_exception();
+    }
     Label7.SetCaption(PrintFormat);
     Label8.SetCaption(ReadParam("Orvanta", "Price" + PrintFormat, false));
     Label1.SetCaption(Korzina->ClientNumberText());
     CutCount();
     RefreshIndicators(dir);
+    if (sumFailure)
+        std::rethrow_exception(sumFailure);
     Faces.RaiseFirstFailure();
 }
 

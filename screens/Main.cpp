@@ -164,9 +164,11 @@ void TForm1::Timer1Timer()
     if (Disk->ExitKeyFound())
         Application->Terminate();
     TSkin::SetText(Label3, "Main1.2");
-    ShowSum();
+    // An order root that does not answer leaves the sum and the basket button as they were;
+    // the pages of the card's photos, which need no order root, still turn.
     ShowPageNumbers();
     ShowArrows();
+    ShowSum();
     Image3.SetVisible(Korzina->Total() > 0);
 }
 
