@@ -7,6 +7,7 @@
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Application.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "platform/Regional.h"
 #include "screens/CreateForms.h"
@@ -21,7 +22,7 @@ namespace {
 void WarnOfProblems()
 {
     for (const std::string& problem : CheckKiosk(ExeFolder() + "Config.ini"))
-        std::cerr << "kiosk: warning: " << problem << '\n';
+        WriteJournal("warning: " + problem);
 }
 
 // A screen setting the kiosk cannot read is shown to the operator, and the automatic fit

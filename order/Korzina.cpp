@@ -99,8 +99,8 @@ std::int32_t TKorzina::CreateClientFolder(std::int32_t Number)
     std::string reason;
     if (!CreateDir(folder, reason)) {
         // The customer hears that the number is taken; the operator learns why it was refused.
-        WriteJournal("Client number " + IntToStr(Number) + " refused: cannot create the folder \"" +
-                     NativePath(folder) + "\": " + reason);
+        WriteJournalError("Client number " + IntToStr(Number) + " refused: cannot create the folder \"" +
+                          NativePath(folder) + "\": " + reason);
         return 0;
     }
     const std::string previousFolder = OrderFolder;

@@ -89,7 +89,7 @@ void Finish(const std::shared_ptr<Job>& job)
     std::lock_guard lock(s.Lock);
     job->Done = true;
     if (s.Stuck == job) {
-        WriteJournal("The order folder \"" + s.Root + "\" answers again after " + Seconds(Clock::now() - s.StuckSince));
+        WriteJournalNotice("The order folder \"" + s.Root + "\" answers again after " + Seconds(Clock::now() - s.StuckSince));
         s.Stuck.reset();
     }
     s.Changed.notify_all();
@@ -150,8 +150,8 @@ void RunBounded(std::string_view Path, std::string_view What, bool Writes, std::
         s.Stuck = job;
         s.StuckPath = NativePath(Path);
         s.StuckSince = Clock::time_point{Clock::duration(job->LastProgress.load())};
-        WriteJournal("The order folder \"" + s.Root + "\" gave no answer within " + Seconds(FileStallLimit) + " for \"" +
-                     s.StuckPath + "\"; its operations are refused until it answers");
+        WriteJournalError("The order folder \"" + s.Root + "\" gave no answer within " + Seconds(FileStallLimit) +
+                          " for \"" + s.StuckPath + "\"; its operations are refused until it answers");
         Raise(Path, What, Writes, "The order folder does not answer (no reply within " + Seconds(FileStallLimit) + ").");
     }
     if (job->Error)

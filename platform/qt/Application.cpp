@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Form.h"
+#include "platform/Journal.h"
 #include "platform/qt/Kiosk.h"
 
 #include <QApplication>
@@ -15,9 +16,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 TApplication* Application = nullptr;
+
+double LargestFit(int Width, int Height)
+{
+    return std::min(double(Width) / TApplication::DesignWidth, double(Height) / TApplication::DesignHeight);
+}
+
+double FittedFactor(double Factor, int Width, int Height) { return std::min(Factor, LargestFit(Width, Height)); }
+
+std::string ScaleCapText(double Factor, int Width, int Height)
+{
+    auto number = [](double x) {
+        QString text = QString::number(x, 'g', 6);
+        return text.toStdString();
+    };
+    return "[Screen][Scale] " + number(Factor) + " is too large for the screen of " + std::to_string(Width) + " x " +
+           std::to_string(Height) + ": the kiosk is drawn at " + number(LargestFit(Width, Height)) +
+           ", the largest factor that fits";
+}
 
 namespace {
 
@@ -48,9 +66,11 @@ public:
         const QSize design(TApplication::DesignWidth, TApplication::DesignHeight);
         double scale = 1.0;
         if (Rules.Mode == TScreenScale::TMode::Fixed)
-            scale = Rules.Factor;
+            scale = window.isEmpty() ? Rules.Factor : FittedFactor(Rules.Factor, window.width(), window.height());
         else if (Rules.Mode == TScreenScale::TMode::Auto && !window.isEmpty())
-            scale = std::min(double(window.width()) / design.width(), double(window.height()) / design.height());
+            scale = LargestFit(window.width(), window.height());
+        if (scale != Rules.Factor && Rules.Mode == TScreenScale::TMode::Fixed)
+            WarnOfCap(window);
         const bool scaleChanged = scale != CurrentScale;
         CurrentScale = scale;
         CurrentDesignArea = Rules.Mode == TScreenScale::TMode::Off ? window : design;
@@ -65,6 +85,20 @@ public:
 
     TScreenScale Rules;
     QWidget* StageWidget;
+
+private:
+    // Once for each screen size: the operator learns why the factor is not the one set.
+    void WarnOfCap(QSize window)
+    {
+        if (!isVisible() || (window == WarnedSize && Rules.Factor == WarnedFactor))
+            return;
+        WarnedSize = window;
+        WarnedFactor = Rules.Factor;
+        WriteJournal("warning: " + ScaleCapText(Rules.Factor, window.width(), window.height()));
+    }
+
+    QSize WarnedSize;
+    double WarnedFactor = 0;
 
 protected:
     void resizeEvent(QResizeEvent*) override { Refit(); }
@@ -250,7 +284,7 @@ void TApplication::Dispatch(std::function<void()> Handler)
 
 void TApplication::ShowException(const std::string& Message)
 {
-    std::cerr << "kiosk: " << Message << std::endl;
+    WriteJournalError(Message);
     if (MessageHook) {
         MessageHook(Message);
         return;
