@@ -1,27 +1,43 @@
 #include "platform/CommandLine.h"
 
-#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Child side of the start: a new session, then a grandchild that runs the program, so the
-// kiosk keeps no child. Only async-signal-safe calls happen here.
-[[noreturn]] void RunDetached(char* const* argv, int reportFd)
+// The program runs in a session of its own with default signal handling; a thread of its
+// own reaps it, so the kiosk neither waits for it nor leaves it a zombie.
+bool SpawnDetached(char* const* argv)
 {
-    ::setsid();
-    pid_t grandchild = ::fork();
-    if (grandchild != 0)
-        ::_exit(grandchild < 0 ? 1 : 0);
-    ::execvp(argv[0], argv);
-    const int error = errno;
-    [[maybe_unused]] ssize_t n = ::write(reportFd, &error, sizeof error);
-    ::_exit(127);
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0)
+        return false;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    // glibc reports a failed exec here, from the child, before it returns.
+    const int error = ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return false;
+    std::thread([child] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 } // namespace
@@ -57,26 +73,5 @@ bool StartCommandLine(const std::string& CommandLine)
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-
-    // The grandchild reports a failed exec through a pipe that closes on a successful one.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return false;
-    pid_t child = ::fork();
-    if (child == 0)
-        RunDetached(argv.data(), report[1]);
-    ::close(report[1]);
-    bool started = child > 0;
-    if (started) {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        int error = 0;
-        ssize_t n;
-        while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-        }
-        started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
-    }
-    ::close(report[0]);
-    return started;
+    return SpawnDetached(argv.data());
 }

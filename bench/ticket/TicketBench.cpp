@@ -70,6 +70,6 @@ int main()
     Parametry = nullptr;
     std::system(("rm -rf '" + dir + "'").c_str());
     std::printf("ticket: %.1f ms for %.1f MB of placeholders; doubling the template takes %.2f times as long\n",
-                figures.back().second, figures.back().first / 1e6, figures[2].second / figures[1].second);
+                figures.back().second, static_cast<double>(figures.back().first) / 1e6, figures[2].second / figures[1].second);
     return 0;
 }

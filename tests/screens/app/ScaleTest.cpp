@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenSizes,
                                            ScreenCase{"Portrait1080x1920", 1080, 1920, 1.0546875, 0, 555},
                                            ScreenCase{"Square1280x1024", 1280, 1024, 1.25, 0, 32},
                                            ScreenCase{"Small800x600", 800, 600, 0.78125, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 // --- sharp at the screen's pixels ------------------------------------------------------------
 

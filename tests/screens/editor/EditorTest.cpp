@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FotoSizeCase{"NotANumber", "big", "'big' is not a valid integer value"},
                       FotoSizeCase{"BeyondAnyScreen", "2000000000", "[Edit] FotoSize 2000000000 does not fit on any screen"},
                       FotoSizeCase{"FarBelowZero", "-2147483648", "[Edit] FotoSize -2147483648 does not fit on any screen"}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& c) { return c.param.Name; });
 
 namespace {
 

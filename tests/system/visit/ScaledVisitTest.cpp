@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScaledVisit,
                                            ScreenCase{"Square1280x1024", 1280, 1024, "", QColor(0, 0, 0)},
                                            ScreenCase{"Small800x600", 800, 600, "", QColor(0, 0, 0)},
                                            ScreenCase{"FixedFactorOn1920x1080", 1920, 1080, "", QColor(0, 0, 0), "1,25", 1.25}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 } // namespace
 } // namespace visit_test

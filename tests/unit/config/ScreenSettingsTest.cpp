@@ -31,8 +31,9 @@ TEST_P(ScreenSettingsRead, GivesTheFitTheOperatorAskedFor)
     const ScaleCase& c = GetParam();
     const TScreenScale got = ReadScreenScale(c.Scale, c.Bars);
     EXPECT_EQ(got.Mode, c.Expected);
-    if (c.Expected == Mode::Fixed)
+    if (c.Expected == Mode::Fixed) {
         EXPECT_DOUBLE_EQ(got.Factor, c.Factor);
+    }
     EXPECT_EQ(got.Bars, c.Colour);
 }
 
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"Whole", "2", "", Mode::Fixed, 2, clBlack},
                       ScaleCase{"BarColour", "", "203040", Mode::Auto, 1, 0x203040},
                       ScaleCase{"BarColourLowerHex", "Off", "a0b0c0", Mode::Off, 1, 0xA0B0C0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& c) { return std::string(c.param.Name); });
 
 struct BadCase {
     const char* Name;
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"ColourName", "", "black", "[Screen][Bars]"},
                       BadCase{"ShortColour", "", "fff", "[Screen][Bars]"},
                       BadCase{"ColourWithHash", "", "#000000", "[Screen][Bars]"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& c) { return std::string(c.param.Name); });
 
 // The keys are read from the store like every other setting; a kiosk without them fits
 // automatically with black bars.

@@ -81,8 +81,9 @@ class RefusingQueueTest : public PrintTest, public ::testing::WithParamInterface
 protected:
     void TearDown() override
     {
-        if (stopped_)
+        if (stopped_) {
             EXPECT_EQ(RunCommand(GetParam().Resume + " " + Queue, output_), 0) << output_;
+        }
         PrintTest::TearDown();
     }
     void Stop()

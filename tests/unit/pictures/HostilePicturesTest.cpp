@@ -101,8 +101,9 @@ TEST_P(Jpeg, ShownWholeOrNotAtAllWithinBoundedMemory)
 
     const QImage cell = Cell(file);
     EXPECT_EQ(cell.isNull(), !GetParam().Shown);
-    if (GetParam().Shown)
+    if (GetParam().Shown) {
         EXPECT_EQ(TestPictures::Corners(cell), "RGBY");
+    }
 
     // As the editor draws it in its 600 px box.
     QImage box;
@@ -111,8 +112,9 @@ TEST_P(Jpeg, ShownWholeOrNotAtAllWithinBoundedMemory)
     } catch (const std::exception&) {
     }
     EXPECT_EQ(box.isNull(), !GetParam().Shown);
-    if (GetParam().Shown)
+    if (GetParam().Shown) {
         EXPECT_EQ(TestPictures::Corners(box), "RGBY");
+    }
     EXPECT_LT(ResidentBytes() - before, std::int64_t(600) << 20);
 }
 

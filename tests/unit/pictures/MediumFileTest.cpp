@@ -142,8 +142,9 @@ TEST_P(SwappedPicture, CellAndEditorPictureOnlyFromTheCard)
     options.Root = Root();
     const QImage cell = Unblocked([&] { return ThumbnailDecoder::Decode(File(), {180, 120}, nullptr, options); });
     EXPECT_EQ(cell.isNull(), !opens);
-    if (opens)
+    if (opens) {
         EXPECT_EQ(TestPictures::Corners(cell), "RGBY");
+    }
 
     TPicture picture;
     const bool loaded = Unblocked([&] {
