@@ -44,7 +44,9 @@ public:
     // standard output (a decoder's own complaints on standard error are left out) and its status.
     int Check(std::string& output, const std::string& env = "LC_ALL=C.UTF-8") const
     {
-        Kiosk.Write();
+        const std::string config = Kiosk.Write();
+        if (SavedAsUtf8)
+            Kiosk.Dir.Write("Config.ini", Cp1251ToUtf8(TempDir::Read(config)));
         const std::string user = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
         const int status = RunCommand("{ cd " + Quote(Kiosk.Path()) + " && env -u LANG -u LC_ALL -u LC_NUMERIC " +
                                           env + " " + user + Quote(KIOSK_EXE) + " --check 2>/dev/null; }",
@@ -60,6 +62,7 @@ public:
     }
 
     KioskFolder Kiosk;
+    bool SavedAsUtf8 = false; // as an editor that writes UTF-8 leaves it
 };
 
 struct BrokenCase {
@@ -183,6 +186,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "/pages/start.html\": the file does not exist"},
         BrokenCase{"TicketTemplateMissing", [](CheckFolder& f) { fs::remove(f.Kiosk / "ticket.txt"); },
                    "[Orvanta][Ticket] ticket template"},
+        BrokenCase{"SavedAsUtf8",
+                   [](CheckFolder& f) {
+                       f.Kiosk.Set("Message", "Client1.1", {"Введите номер"});
+                       f.SavedAsUtf8 = true;
+                   },
+                   "Config.ini is UTF-8 text, not code page 1251: the kiosk shows line"},
+        BrokenCase{"ScaleStartUpRefuses", [](CheckFolder& f) { f.Kiosk.Set("Screen", "Scale", {"big"}); },
+                   "[Screen][Scale]: 'big' is not Auto, Off or a factor from 0.25 to 5; the kiosk shows this in a "
+                   "message box at start"},
+        BrokenCase{"BarsStartUpRefuses", [](CheckFolder& f) { f.Kiosk.Set("Screen", "Bars", {"black"}); },
+                   "[Screen][Bars]: 'black' is not a colour"},
+        BrokenCase{"MoreExtensionsThanTheKioskTakes",
+                   [](CheckFolder& f) {
+                       f.Kiosk.Set("Disk", "Ext", {"jpg", "peg", "png", "bmp", "tif", "eic", "eif", "hif", "gif", "ebp", "vif"});
+                   },
+                   "[Disk][Ext] has 11 values; the kiosk takes the first 10 and ignores \"vif\""},
+        BrokenCase{"MoreFormatsThanTheEditorShows",
+                   [](CheckFolder& f) { f.Kiosk.Set("Orvanta", "Format", {"10x15", "15x21", "20x30", "25x38", "30x45"}); },
+                   "[Orvanta][Format] has 5 values; the kiosk takes the first 4 and ignores \"30x45\""},
+        BrokenCase{"NoFormatsAndTheDefaultFormatHasNoPrice",
+                   [](CheckFolder& f) {
+                       f.Kiosk.Set("Orvanta", "Format", {});
+                       f.Kiosk.Remove("Orvanta", "Price10x15");
+                   },
+                   "[Orvanta][Price10x15] \"\" is not a price under the locale \"C.UTF-8\", decimal separator \".\": "
+                   "[Orvanta][Format] is empty, so every photo is ordered as 10x15"},
+        BrokenCase{"NoFormatAtAll",
+                   [](CheckFolder& f) {
+                       f.Kiosk.Set("Orvanta", "Format", {});
+                       f.Kiosk.Set("Orvanta", "PriceDef", {});
+                   },
+                   "no photo can be put into the basket"},
         BrokenCase{"ConfigMissing",
                    [](CheckFolder& f) {
                        f.Kiosk.Write();
@@ -199,6 +234,32 @@ TEST(Check, CleanKioskPassesWithOnlyItsSummary)
     std::string output;
     EXPECT_EQ(folder.Check(output), 0) << output;
     EXPECT_EQ(output, "kiosk: " + folder.Kiosk.Path() + ": no problems (locale \"C.UTF-8\", decimal separator \".\")\n");
+}
+
+// The editor then has no format buttons and orders every photo in [Orvanta][PriceDef].
+TEST(Check, NoFormatListOrdersInTheDefaultFormat)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Orvanta", "Format", {});
+    std::string output;
+    EXPECT_EQ(folder.Check(output), 0) << output;
+}
+
+// A fixed factor too large for the screen is lowered at start; the check says so beforehand.
+TEST(Check, FixedScaleTooLargeForAConnectedScreen)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Screen", "Scale", {"1.5"});
+    const std::string config = folder.Kiosk.Write();
+    const std::string before = GetCurrentDir();
+    ASSERT_TRUE(SetCurrentDir(folder.Kiosk.Path()));
+    const std::vector<std::string> small = CheckKiosk(config, {{"card0-HDMI-A-1", 1280, 1024}});
+    const std::vector<std::string> large = CheckKiosk(config, {{"card0-HDMI-A-1", 1920, 1200}});
+    SetCurrentDir(before);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small[0], "[Screen][Scale] 1.5 is too large for the screen of 1280 x 1024: the kiosk is drawn at 1.25, "
+                        "the largest factor that fits (card0-HDMI-A-1)");
+    EXPECT_TRUE(large.empty()) << large.front();
 }
 
 TEST(Check, EveryProblemGetsItsOwnLine)
