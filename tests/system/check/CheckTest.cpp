@@ -319,6 +319,87 @@ TEST(Check, PricesFollowTheDecimalSeparatorInForce)
     EXPECT_NE(problems[0].find("decimal separator \",\""), std::string::npos) << problems[0];
 }
 
+// kiosk --edit in the folder with EDITOR set to a script that edits the way the shop would;
+// what it writes and its status. The folder's Config.ini is as written before.
+int Edit(const CheckFolder& folder, const std::string& script, std::string& output)
+{
+    const std::string editor = folder.Kiosk.Dir.Write("editor.sh", "#!/bin/sh\n" + script + "\n");
+    fs::permissions(editor, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | fs::perms::others_read);
+    const int status = RunCommand("cd " + Quote(folder.Kiosk.Path()) + " && env -u VISUAL EDITOR=" + Quote(editor) +
+                                      " LC_ALL=C.UTF-8 " + Quote(KIOSK_EXE) + " --edit </dev/null",
+                                  output);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a failed edit left for the shop: the private copy it names.
+std::string CopyNamedIn(const std::string& output)
+{
+    const std::string said = "the edited text is in ";
+    const std::size_t at = output.find(said);
+    return at == std::string::npos ? std::string() : output.substr(at + said.size(), output.find('\n', at) - at - said.size());
+}
+
+TEST(Edit, SavesTheEditIn1251WithCrLfKeepingModeThenChecks)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Message", "Client1.1", {"Введите номер"});
+    const std::string config = folder.Kiosk.Write();
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    std::string output;
+    EXPECT_EQ(Edit(folder, "sed -i 's/^Введите номер$/Ваш номер «клиента» — №/' \"$1\"", output), 0) << output;
+    const std::string saved = TempDir::Read(config);
+    EXPECT_NE(saved.find(Utf8ToCp1251("\r\nВаш номер «клиента» — №\r\n")), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\n\n"), std::string::npos) << "every line ends in CR LF";
+    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_NE(output.find("saved in code page 1251"), std::string::npos) << output;
+    EXPECT_NE(output.find("kiosk: " + folder.Kiosk.Path() + ": no problems"), std::string::npos) << output;
+}
+
+TEST(Edit, CharacterWithoutAPlaceIn1251KeepsTheOldFileAndTheEdit)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Message", "Client1.1", {"Введите номер"});
+    const std::string config = folder.Kiosk.Write();
+    const std::string before = TempDir::Read(config);
+    std::string output;
+    EXPECT_EQ(Edit(folder, "sed -i 's/^Введите номер$/Печать от 7 ₽/' \"$1\"", output), 1) << output;
+    EXPECT_EQ(TempDir::Read(config), before);
+    EXPECT_NE(output.find("code page 1251 has no place for the character at line "), std::string::npos) << output;
+    EXPECT_NE(output.find(", column 13: \"₽\" (U+20BD)"), std::string::npos) << output;
+    const std::string copy = CopyNamedIn(output);
+    ASSERT_NE(copy, "") << output;
+    EXPECT_NE(TempDir::Read(copy).find("Печать от 7 ₽"), std::string::npos) << "the shop's edit is not lost";
+    fs::remove(copy);
+}
+
+TEST(Edit, FileSavedAsUtf8IsOpenedAsUtf8AndSavedIn1251)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Message", "Client1.1", {"Введите номер"});
+    const std::string config = folder.Kiosk.Write();
+    const std::string in1251 = TempDir::Read(config);
+    folder.Kiosk.Dir.Write("Config.ini", Cp1251ToUtf8(in1251));
+    const std::string seen = folder.Kiosk / "seen.txt";
+    std::string output;
+    EXPECT_EQ(Edit(folder, "cp \"$1\" " + Quote(seen), output), 0) << output;
+    EXPECT_NE(TempDir::Read(seen).find("\nВведите номер\n"), std::string::npos) << TempDir::Read(seen);
+    EXPECT_EQ(TempDir::Read(config), in1251);
+    EXPECT_NE(output.find("was saved as UTF-8"), std::string::npos) << output;
+}
+
+TEST(Edit, EditorThatFailsLeavesTheFile)
+{
+    CheckFolder folder;
+    const std::string config = folder.Kiosk.Write();
+    const std::string before = TempDir::Read(config);
+    std::string output;
+    EXPECT_EQ(Edit(folder, "echo broken >\"$1\"; exit 3", output), 1) << output;
+    EXPECT_EQ(TempDir::Read(config), before);
+    EXPECT_NE(output.find("ended with status 3; Config.ini is kept as it was"), std::string::npos) << output;
+    fs::remove(CopyNamedIn(output));
+}
+
 // At start the kiosk writes what the check finds to standard error and runs as before.
 TEST(Check, KioskStartsWithTheProblemsAsWarnings)
 {
