@@ -3,13 +3,16 @@
 #include "core/ReadParam.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
+#include "platform/Application.h"
 #include "platform/Convert.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "platform/Timer.h"
 #include "screens/Client.h"
 #include "screens/Edit.h"
 #include "screens/End.h"
+#include "screens/IdleWarning.h"
 #include "screens/Main.h"
 #include "screens/Start.h"
 #include "screens/Zakaz.h"
@@ -18,13 +21,14 @@ TOrvanta* Orvanta = nullptr;
 
 namespace {
 
-constexpr std::size_t MaxListValues = 10;
 constexpr int PollInterval = 3000;
+constexpr int CountdownInterval = 1000;
+constexpr std::int32_t DefaultIdleWarn = 20;
 
 // Hands up to ten values of a [Disk] list to the media catalogue.
 void PassDiskList(const std::string& key)
 {
-    for (const std::string& value : ReadParamList("Disk", key, MaxListValues))
+    for (const std::string& value : ReadParamList("Disk", key, TDisk::SlotCount))
         Disk->SetOption(key, value);
 }
 
@@ -43,9 +47,37 @@ TOrvanta::TOrvanta()
     FTimer->OnTimer = [this] { PollTimer(); };
     FTimer->SetEnabled(true);
     CurrentScreen.clear();
+    StartIdleClock();
 }
 
-TOrvanta::~TOrvanta() { delete FTimer; }
+TOrvanta::~TOrvanta()
+{
+    if (Application)
+        Application->OnTouch = nullptr;
+    delete FCountdownTimer;
+    delete FIdleTimer;
+    delete FTimer;
+}
+
+// The idle watch's timers wait, disabled, for a visit; with IdleTime 0 nothing else is made.
+void TOrvanta::StartIdleClock()
+{
+    IdleTime = ReadSeconds("Orvanta", "IdleTime", 0);
+    IdleWarn = ReadSeconds("Orvanta", "IdleWarn", DefaultIdleWarn);
+    FIdleTimer = new TTimer();
+    FIdleTimer->SetEnabled(false);
+    FIdleTimer->SetInterval(IdleTime * 1000);
+    FIdleTimer->OnTimer = [this] { IdleTimer(); };
+    FCountdownTimer = new TTimer();
+    FCountdownTimer->SetEnabled(false);
+    FCountdownTimer->SetInterval(CountdownInterval);
+    FCountdownTimer->OnTimer = [this] { CountdownTimer(); };
+    if (IdleTime == 0)
+        return;
+    Warning = std::make_unique<TIdleWarning>();
+    if (Application)
+        Application->OnTouch = [this] { Touched(); };
+}
 
 void TOrvanta::PollTimer()
 {
@@ -57,8 +89,89 @@ void TOrvanta::PollTimer()
     }
     if (Disk->IsMounted() && CurrentScreen == "Start") {
         CurrentScreen = "Main";
+        InVisit = true;
         Form5->Show();
+        StartIdleWatch();
     }
+}
+
+void TOrvanta::EndVisit(const std::string& Reason)
+{
+    if (!InVisit)
+        return;
+    // Until the client number is confirmed the basket still holds the last customer's.
+    const std::string client = Form5->Visible() ? "Visit without a client number" : "Visit of client " + Korzina->ClientNumberText();
+    WriteJournal(client + " ended: " + Reason);
+    // CurrentScreen stays "Main": the poll starts no visit until the medium has left.
+    Form3->Timer1.SetEnabled(true);
+    ShowScreen("Start");
+}
+
+void TOrvanta::StartIdleWatch()
+{
+    if (IdleTime == 0)
+        return;
+    IdleWatch = true;
+    FIdleTimer->SetEnabled(true);
+}
+
+void TOrvanta::StopIdleWatch()
+{
+    IdleWatch = false;
+    FIdleTimer->SetEnabled(false);
+    FCountdownTimer->SetEnabled(false);
+    if (Warning)
+        Warning->Hide();
+}
+
+void TOrvanta::Touched()
+{
+    if (!IdleWatch)
+        return;
+    FCountdownTimer->SetEnabled(false);
+    Warning->Hide();
+    // Enabling a running timer would not restart it.
+    FIdleTimer->SetEnabled(false);
+    FIdleTimer->SetEnabled(true);
+}
+
+void TOrvanta::IdleTimer()
+{
+    FIdleTimer->SetEnabled(false);
+    if (!IdleWatch)
+        return;
+    SecondsLeft = IdleWarn;
+    if (SecondsLeft == 0) {
+        EndVisit(UntouchedFor());
+        return;
+    }
+    Warning->Show(SecondsLeft);
+    FCountdownTimer->SetEnabled(true);
+}
+
+void TOrvanta::CountdownTimer()
+{
+    if (!IdleWatch || !Warning->Visible()) {
+        FCountdownTimer->SetEnabled(false);
+        return;
+    }
+    if (--SecondsLeft > 0) {
+        Warning->SetSeconds(SecondsLeft);
+        return;
+    }
+    EndVisit(UntouchedFor());
+}
+
+std::string TOrvanta::UntouchedFor() const
+{
+    return "nobody touched the screen for " + IntToStr(IdleTime + IdleWarn - SecondsLeft) + " s";
+}
+
+void TOrvanta::FreeVisitPictures()
+{
+    Form1->Grid.ClearPictures();
+    Form4->Grid.ClearPictures();
+    Form2->Image1.Picture().Clear();
 }
 
 void TOrvanta::ShowScreen(const std::string& Name)
@@ -94,6 +207,10 @@ void TOrvanta::ShowScreen(const std::string& Name)
         for (TForm* form : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form5), static_cast<TForm*>(Form6),
                             static_cast<TForm*>(Form2), static_cast<TForm*>(Form4)})
             form->Hide();
+        // With the start page back no customer is left to warn, nor pictures to keep.
+        InVisit = false;
+        StopIdleWatch();
+        FreeVisitPictures();
     } else if (Name == "Zakaz") {
         Form4->Show();
     } else if (Name == "End") {

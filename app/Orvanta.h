@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+class TIdleWarning;
 class TTimer;
 
 class TOrvanta {
@@ -39,6 +41,19 @@ public:
     // The same, with StoreCopy writing the copy at its path before the basket line is saved.
     std::string AddToBasket(std::int32_t Count, const std::string& Format,
                             const std::function<void(const std::string& Path)>& StoreCopy);
+    // Ends the customer's visit on whatever screen it is: the start page comes back, the
+    // medium still in is ignored until it leaves, the order folder stays as it is and the
+    // visit's pictures are freed. One journal line names the client number and Reason.
+    // Nothing happens while no visit is under way.
+    void EndVisit(const std::string& Reason);
+    // A touch anywhere: while the idle watch runs it starts the idle time afresh, and takes
+    // the warning away with the screen under it as it was.
+    void Touched();
+    // The idle time has passed: the warning and its countdown, or the end without one.
+    void IdleTimer();
+    // One second of the warning's countdown; the last ends the visit.
+    void CountdownTimer();
+
     // The basket total for display.
     float BasketTotal();
     // True when the copy of Photo goes to the order folder as a JPEG: a HEIF photo while
@@ -48,9 +63,31 @@ public:
     std::string ItemPhoto(const std::string& Photo) const;
 
     TTimer* FTimer = nullptr;
+    // The idle watch ([Orvanta] IdleTime, IdleWarn in seconds): runs from a medium's arrival
+    // until the visit ends or the start page comes back; never with IdleTime 0.
+    std::int32_t IdleTime = 0;
+    std::int32_t IdleWarn = 20;
+    TTimer* FIdleTimer = nullptr;
+    TTimer* FCountdownTimer = nullptr;
+    std::int32_t SecondsLeft = 0;
+    std::unique_ptr<TIdleWarning> Warning;
     std::string CurrentScreen;
     std::int32_t CurrentPhoto = 0;
     bool HeifToJpeg = false;
+
+private:
+    // Reads the idle settings and makes the idle watch's timers.
+    void StartIdleClock();
+    void StartIdleWatch();
+    void StopIdleWatch();
+    // Drops the pictures the visit's screens decoded: thumbnails, the editor's photo.
+    void FreeVisitPictures();
+    // The journal's reason for an idle end: how long the screen was left untouched.
+    std::string UntouchedFor() const;
+
+    // From a medium's arrival until the start page comes back.
+    bool InVisit = false;
+    bool IdleWatch = false;
 };
 
 // The one controller of the program.

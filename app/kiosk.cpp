@@ -5,6 +5,7 @@
 #include "app/Orvanta.h"
 #include "core/Check.h"
 #include "core/Parametry.h"
+#include "core/ReadParam.h"
 #include "core/ScreenSettings.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
@@ -48,7 +49,7 @@ void StartKiosk()
     Disk = new TDisk();
     Orvanta = new TOrvanta();
     // A kill or power cut during a save leaves temporary files in the order folders.
-    Korzina->SweepTemporaries(GetCurrentDir() + TOrvanta::ReadParam("Korzina", "Dir", false));
+    Korzina->SweepTemporaries(OrderRoot());
     CreateForms();
     Application->Run();
 }

@@ -1,6 +1,8 @@
 #include "core/Check.h"
 
 #include "core/Parametry.h"
+#include "core/PrintFormats.h"
+#include "core/ReadParam.h"
 #include "core/ScreenSettings.h"
 #include "platform/Access.h"
 #include "platform/Application.h"
@@ -15,12 +17,14 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
-constexpr std::size_t MaxDrives = 10;
-constexpr std::size_t MaxExtensions = 10;
-constexpr std::size_t MaxFormats = 4;
+// The check reads as many values as the kiosk does: a catalogue slot, a format button each.
+constexpr std::size_t MaxDrives = MaxDiskValues;
+constexpr std::size_t MaxExtensions = MaxDiskValues;
+constexpr std::size_t MaxFormats = PrintFormats.size();
 // An example of text in the wrong code page is cut to this many characters.
 constexpr std::size_t ExampleChars = 24;
 
@@ -66,6 +70,7 @@ public:
         CheckNumbers();
         CheckListLimits();
         CheckScreen();
+        CheckSeconds();
         CheckFormats();
         CheckPictures();
         CheckFolders();
@@ -184,6 +189,19 @@ private:
                 Report(ScaleCapText(scale.Factor, screen.Width, screen.Height) + " (" + screen.Name + ")");
     }
 
+    // The kiosk runs on without a value it cannot read: no idle end, or the warning's default.
+    void CheckSeconds()
+    {
+        const std::pair<const char*, const char*> settings[] = {
+            {"IdleTime", "a visit left untouched never ends"}, {"IdleWarn", "the warning counts down 20 s"}};
+        for (const auto& [key, consequence] : settings) {
+            const std::string value = Value("Orvanta", key);
+            if (!value.empty() && !SecondsValue(value))
+                Report(Tag("Orvanta", key) + " " + Quoted(value) + " is not a whole number of seconds from 0 to " +
+                       std::to_string(MaxSeconds) + ": " + consequence);
+        }
+    }
+
     void CheckFormats()
     {
         Formats = List("Orvanta", "Format", MaxFormats);
@@ -235,7 +253,7 @@ private:
 
     void CheckFolders()
     {
-        const std::string orders = InKiosk(Value("Korzina", "Dir"));
+        const std::string orders = NativePath(OrderRoot(*Store));
         if (std::string problem = FolderWriteProblem(orders); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
         for (const std::string& root : List("Disk", "Drv", MaxDrives))

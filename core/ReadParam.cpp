@@ -4,10 +4,20 @@
 
 #include "core/Parametry.h"
 #include "platform/Convert.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+std::string Tag(const std::string& Section, const std::string& Key) { return "[" + Section + "][" + Key + "]"; }
+
+} // namespace
 
 std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd)
 {
-    return Parametry->Lookup("[" + Section + "][" + Key + "]", StopAtEnd);
+    return Parametry->Lookup(Tag(Section, Key), StopAtEnd);
 }
 
 std::vector<std::string> ReadParamList(const std::string& Section, const std::string& Key, std::size_t MaxValues)
@@ -27,3 +37,22 @@ float FormatPrice(const std::string& Format)
     return static_cast<float>(StrToFloat(ReadParam("Orvanta", "Price" + Format, false)));
 }
 
+std::string OrderRoot() { return OrderRoot(*Parametry); }
+
+std::string OrderRoot(TParametry& Store) { return GetCurrentDir() + Store.Lookup(Tag("Korzina", "Dir"), false); }
+
+std::optional<std::int32_t> SecondsValue(const std::string& Text)
+{
+    if (Text.empty() || Text.size() > 9 || !std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int32_t seconds = 0;
+    std::from_chars(Text.data(), Text.data() + Text.size(), seconds);
+    if (seconds > MaxSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
+std::int32_t ReadSeconds(const std::string& Section, const std::string& Key, std::int32_t Default)
+{
+    return SecondsValue(ReadParam(Section, Key, false)).value_or(Default);
+}

@@ -4,13 +4,15 @@
 # slot and a printer port folder.
 #
 #   demo/layout.sh KIOSK_DIR [--build DIR] [--card ROOT] [--printer PATH] [--separator C]
-#                            [--template] [--replace]
+#                            [--idle-time S] [--idle-warn S] [--template] [--replace]
 #
 # --card       the drive root the kiosk watches (default KIOSK_DIR/card/)
 # --printer    the printer port the ticket is copied to (default KIOSK_DIR/printer/port);
 #              an empty value prints on the system's first printer instead
 # --separator  the decimal separator the prices are written with (default "."): the one of
 #              the locale the kiosk runs in
+# --idle-time  seconds without a touch before a visit's warning (default 120, 0 for never)
+# --idle-warn  seconds the warning counts down before the visit ends (default 20)
 # --template   the shop's files only (Config.ini, pictures, start pages, ticket template):
 #              no executable, order root, card slot or printer folder
 # --replace    write the demo's files over the shop's own
@@ -23,19 +25,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 
 usage() {
-  echo "usage: demo/layout.sh KIOSK_DIR [--build DIR] [--card ROOT] [--printer PATH] [--separator C] [--template] [--replace]" >&2
+  echo "usage: demo/layout.sh KIOSK_DIR [--build DIR] [--card ROOT] [--printer PATH] [--separator C] [--idle-time S] [--idle-warn S] [--template] [--replace]" >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
 kiosk=$1; shift
 build="$top/build"
-card=""; printer=""; printer_set=0; separator="."; template=0; replace=0
+card=""; printer=""; printer_set=0; separator="."; idle_time=120; idle_warn=20; template=0; replace=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
     --card) [ $# -ge 2 ] || usage; card=$2; shift 2 ;;
     --printer) [ $# -ge 2 ] || usage; printer=$2; printer_set=1; shift 2 ;;
     --separator) [ $# -ge 2 ] && [ ${#2} -eq 1 ] || usage; separator=$2; shift 2 ;;
+    --idle-time) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] || usage; idle_time=$2; shift 2 ;;
+    --idle-warn) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] || usage; idle_warn=$2; shift 2 ;;
     --template) template=1; shift ;;
     --replace) replace=1; shift ;;
     *) usage ;;
@@ -76,7 +80,8 @@ with_separator() {
 }
 
 if wanted "$kiosk/Config.ini"; then
-  sed -e "s|@CARD@|$card|" -e "s|@PRINTER@|$printer|" "$here/Config.ini.in" | with_separator | to_1251 >"$kiosk/Config.ini.tmp"
+  sed -e "s|@CARD@|$card|" -e "s|@PRINTER@|$printer|" -e "s|@IDLETIME@|$idle_time|" -e "s|@IDLEWARN@|$idle_warn|" \
+    "$here/Config.ini.in" | with_separator | to_1251 >"$kiosk/Config.ini.tmp"
   # Lines are cut at 50 characters when read: a longer one would silently change a value.
   if long=$(LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 50) print NR": "length($0) }' "$kiosk/Config.ini.tmp") && [ -n "$long" ]; then
     echo "layout: Config.ini lines longer than 50 characters: $long" >&2; rm -f "$kiosk/Config.ini.tmp"; exit 1

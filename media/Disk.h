@@ -1,6 +1,7 @@
 #pragma once
 // The media watcher and photo catalogue: polls the configured drive roots, walks an
 // inserted medium and lists its photo files in walk order.
+#include "core/ReadParam.h"
 #include "media/FolderWalk.h"
 
 #include <array>
@@ -11,7 +12,7 @@
 
 class TDisk : private TWalkVisitor {
 public:
-    static constexpr std::size_t SlotCount = 10;
+    static constexpr std::size_t SlotCount = MaxDiskValues;
     static constexpr std::int32_t MaxEntries = 10000;
 
     TDisk();

@@ -1,5 +1,7 @@
 #include "media/FolderPrefetch.h"
 
+#include "media/FolderWalk.h"
+
 #include <utility>
 
 TFolderPrefetch::TFolderPrefetch(const TDirList& start, std::size_t startPathLength, TSizeWanted wanted,
@@ -148,9 +150,8 @@ void TFolderPrefetch::ReadFolder(const TKey& key, const std::string& path, std::
     folder.ReadAhead(Chunk, Wanted);
     for (std::size_t i = 0; i < folder.Ahead(); ++i) {
         const TDirEntry entry = folder.AheadAt(i);
-        // The walk enters neither a name holding "\" nor a path too long to open.
-        if (entry.Kind != TEntryKind::Folder || entry.Name.find('\\') != std::string_view::npos ||
-            StartPathLength + path.size() + 1 + entry.Name.size() + 1 > MaxPathLength)
+        // The folder's kiosk path is the start's, path, and a "\".
+        if (!TFolderWalk::MayEnter(StartPathLength + path.size() + 1, entry))
             continue;
         TKey childKey = key;
         childKey.push_back(static_cast<std::uint32_t>(i));

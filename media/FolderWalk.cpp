@@ -40,15 +40,20 @@ void TFolderWalk::Step()
         Leave();
         return;
     }
-    if (entry.Name.find('\\') != std::string_view::npos)
-        return;
-    if (entry.Kind == TEntryKind::Folder) {
-        if (Path.size() + entry.Name.size() + 1 <= MaxPathLength)
-            Enter(entry);
-    } else if (entry.Kind == TEntryKind::File) {
+    if (MayEnter(Path.size(), entry)) {
+        Enter(entry);
+    } else if (entry.Kind == TEntryKind::File && !SkipsName(entry.Name)) {
         Visitor.FileFound(Path, entry, Frames.back().Dir);
         Stopped = Visitor.WalkFull();
     }
+}
+
+bool TFolderWalk::SkipsName(std::string_view name) { return name.find('\\') != std::string_view::npos; }
+
+bool TFolderWalk::MayEnter(std::size_t folderPathLength, const TDirEntry& entry)
+{
+    return entry.Kind == TEntryKind::Folder && !SkipsName(entry.Name) &&
+           folderPathLength + entry.Name.size() + 1 <= MaxPathLength;
 }
 
 // The next entry of the folder being listed, reading the folder's listing ahead a chunk at a
@@ -72,8 +77,7 @@ void TFolderWalk::AskAhead(const TFrame& frame)
     const bool anyDevice = Frames.size() == 1 && !StartIsMount;
     for (std::size_t i = 0; i < frame.Dir.Ahead(); ++i) {
         const TDirEntry entry = frame.Dir.AheadAt(i);
-        if (entry.Kind != TEntryKind::Folder || entry.Name.find('\\') != std::string_view::npos ||
-            Path.size() + entry.Name.size() + 1 > MaxPathLength)
+        if (!MayEnter(Path.size(), entry))
             continue;
         TFolderPrefetch::TKey key = frame.Key;
         key.push_back(static_cast<std::uint32_t>(frame.Handed + i));

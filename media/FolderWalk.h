@@ -57,6 +57,14 @@ public:
     // Walks the folder at the kiosk path folder (ending in "\").
     void Run(const std::string& folder);
 
+    // True when the walk passes over an entry of this name, file or folder: a "\" in it
+    // would, mapped, name another folder.
+    static bool SkipsName(std::string_view name);
+    // True when the walk enters entry, listed in a folder whose kiosk path (ending in "\")
+    // is folderPathLength long: a folder whose name is not skipped and whose own path is
+    // not too long to open. The walk and its helpers reading ahead both go by this.
+    static bool MayEnter(std::size_t folderPathLength, const TDirEntry& entry);
+
 private:
     struct TFrame {
         TDirList Dir;

@@ -61,6 +61,10 @@ public:
     // Screen tests set this: shown messages go here instead of into a modal box.
     std::function<void(const std::string&)> MessageHook;
 
+    // Runs at every press in the kiosk's windows, before any control takes it (the screens'
+    // idle watch: a touch counts wherever it lands).
+    TNotifyEvent OnTouch;
+
     // The first form created.
     TForm* MainForm() const;
     // The topmost visible form, or nullptr.

@@ -19,7 +19,6 @@ public:
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& Text);
     // The frame: none, lowered or raised.
-    TBevelCut BevelOuter() const { return FBevelOuter; }
     void SetBevelOuter(TBevelCut Value);
 
 private:

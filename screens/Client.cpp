@@ -1,11 +1,11 @@
 #include "screens/Client.h"
 
 #include "app/Orvanta.h"
+#include "core/ReadParam.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
 #include "platform/Journal.h"
-#include "platform/Paths.h"
 #include "screens/Keypad.h"
 #include "screens/Skin.h"
 
@@ -63,7 +63,7 @@ void TForm5::Image1MouseDown(TMouseButton, int X, int Y)
 
 void TForm5::Confirm()
 {
-    Korzina->SetRoot(GetCurrentDir() + TOrvanta::ReadParam("Korzina", "Dir", false));
+    Korzina->SetRoot(OrderRoot());
     const bool fits = FitsClientNumber(Label1.Caption());
     if (fits && Korzina->CreateClientFolder(StrToInt(Label1.Caption())) != 0) {
         Hide();

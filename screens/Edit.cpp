@@ -90,16 +90,15 @@ TForm2::TForm2() : TForm(1024, 753)
     TSkin::SetText(Label5, "Edit1");
     TSkin::SetText(Label6, "Edit2");
     TSkin::SetText(Label2, "Edit3");
-    PrintFormat = TOrvanta::ReadParam("Orvanta", "PriceDef", false);
+    PrintFormat = ReadParam("Orvanta", "PriceDef", false);
 
     // A button for each listed format wears the format's picture; the others are hidden.
     const std::vector<std::string> formats = ReadParamList("Orvanta", "Format", PrintFormats.size());
     const std::array<TImage*, PrintFormats.size()> buttons{&Image7, &Image6, &Image3, &Image14};
-    const std::array<TImage*, PrintFormats.size()> marks{&Image11, &Image12, &Image13, &Image15};
     for (std::size_t k = 0; k < buttons.size(); ++k) {
         if (k >= formats.size()) {
             buttons[k]->Hide();
-            marks[k]->Hide();
+            Marks[k]->Hide();
         } else {
             TSkin::LoadPicture(*buttons[k], dir, formats[k]);
         }
@@ -109,7 +108,7 @@ TForm2::TForm2() : TForm(1024, 753)
 
 void TForm2::Open(const std::string& FileName)
 {
-    const int fotoSize = StrToInt(TOrvanta::ReadParam("Edit", "FotoSize", false));
+    const int fotoSize = StrToInt(ReadParam("Edit", "FotoSize", false));
     // No window system places a panel beyond 16-bit coordinates; refusing larger sizes also
     // keeps the panel formulas inside integers.
     if (fotoSize < -MaxScreenCoordinate || fotoSize > MaxScreenCoordinate)
@@ -220,7 +219,7 @@ void TForm2::Timer1Timer()
     RefreshConfirmFace(dir, count);
     Label3.SetCaption(MoneyToStr(Orvanta->BasketTotal()));
     Label7.SetCaption(PrintFormat);
-    Label8.SetCaption(TOrvanta::ReadParam("Orvanta", "Price" + PrintFormat, false));
+    Label8.SetCaption(ReadParam("Orvanta", "Price" + PrintFormat, false));
     Label1.SetCaption(Korzina->ClientNumberText());
     CutCount();
     RefreshIndicators(dir);
@@ -245,11 +244,10 @@ void TForm2::RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count)
 
 void TForm2::RefreshIndicators(const std::string& ImageDir)
 {
-    const std::array<TImage*, PrintFormats.size()> marks{&Image11, &Image12, &Image13, &Image15};
     if (std::find(PrintFormats.begin(), PrintFormats.end(), PrintFormat) == PrintFormats.end())
         return;
     for (std::size_t k = 0; k < PrintFormats.size(); ++k)
-        Faces.Load(*marks[k], ImageDir, PrintFormat == PrintFormats[k] ? "CheckYes" : "CheckNo");
+        Faces.Load(*Marks[k], ImageDir, PrintFormat == PrintFormats[k] ? "CheckYes" : "CheckNo");
 }
 
 void TForm2::FormShow()

@@ -1,9 +1,11 @@
 #pragma once
 // The photo editor: one photo large, four print-format buttons, a keypad for the copies,
 // and the confirm and cancel buttons.
+#include "core/PrintFormats.h"
 #include "platform/Form.h"
 #include "screens/FaceLoader.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -78,6 +80,8 @@ private:
     void RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count);
     void RefreshIndicators(const std::string& ImageDir);
 
+    // The format buttons' indicators, in the order of PrintFormats.
+    const std::array<TImage*, PrintFormats.size()> Marks{&Image11, &Image12, &Image13, &Image15};
     TFaceLoader Faces;
 };
 

@@ -1,6 +1,6 @@
 #include "screens/Grid.h"
 
-#include "app/Orvanta.h"
+#include "core/ReadParam.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 
@@ -26,8 +26,8 @@ void PlaceCell(TImage& cell, const TImage* previous, int s, int d, int w, int ro
 
 void TGrid::Build(TForm& Form, const TLayout& Layout, const TLabel& Model)
 {
-    const int s = StrToInt(TOrvanta::ReadParam(Layout.Section, "FotoSize", false));
-    const int d = StrToInt(TOrvanta::ReadParam(Layout.Section, "FotoDist", false));
+    const int s = StrToInt(ReadParam(Layout.Section, "FotoSize", false));
+    const int d = StrToInt(ReadParam(Layout.Section, "FotoDist", false));
     const int h = Form.Height();
     const int w = Form.Width();
     // Wide arithmetic: absurd configured sizes must give the clear error below, not overflow.
@@ -62,4 +62,12 @@ bool TGrid::Contains(std::size_t K, int X, int Y) const
 {
     const TImage& cell = *Cells[K];
     return cell.Left() < X && X < cell.Left() + cell.Width() && cell.Top() < Y && Y < cell.Top() + cell.Height();
+}
+
+void TGrid::ClearPictures()
+{
+    for (const auto& cell : Cells) {
+        cell->Hide();
+        cell->Picture().Clear();
+    }
 }

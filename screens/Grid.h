@@ -31,6 +31,9 @@ public:
     static std::int32_t CopyCount(const TImage& Cell) { return Cell.Tag; }
     static void SetCopyCount(TImage& Cell, std::int32_t Copies) { Cell.Tag = Copies; }
 
+    // Drops every cell's picture, its decoded copies included, and hides the cell.
+    void ClearPictures();
+
     // True when (X, Y) lies strictly inside cell K, edges excluded.
     bool Contains(std::size_t K, int X, int Y) const;
 

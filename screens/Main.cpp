@@ -78,6 +78,8 @@ void TForm1::Opn()
     }
     Refresh();
     std::vector<TThumbnails::TCell> page;
+    // Required, though it looks like a slip: each PhotoFile call makes its index the current
+    // photo, so a filled page leaves the last cell current until a press chooses again.
     for (std::size_t k = 0; k < Grid.Cells.size(); ++k)
         page.push_back({Orvanta->PhotoFile(PageOffset + std::int32_t(k)), Grid.Cells[k].get()});
     std::size_t stoppedAt = page.size();

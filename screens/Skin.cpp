@@ -1,13 +1,13 @@
 #include "screens/Skin.h"
 
-#include "app/Orvanta.h"
+#include "core/ReadParam.h"
 #include "platform/Paths.h"
 
-std::string TSkin::ImageDir() { return GetCurrentDir() + TOrvanta::ReadParam("Orvanta", "Image", false); }
+std::string TSkin::ImageDir() { return GetCurrentDir() + ReadParam("Orvanta", "Image", false); }
 
 std::string TSkin::PicturePath(const std::string& ImageDir, const std::string& Key)
 {
-    return ImageDir + TOrvanta::ReadParam("Image", Key, false);
+    return ImageDir + ReadParam("Image", Key, false);
 }
 
 void TSkin::LoadPicture(TImage& Image, const std::string& ImageDir, const std::string& Key)
@@ -15,7 +15,7 @@ void TSkin::LoadPicture(TImage& Image, const std::string& ImageDir, const std::s
     Image.Picture().LoadFromFile(PicturePath(ImageDir, Key));
 }
 
-std::string TSkin::Text(const std::string& Key) { return TOrvanta::ReadParam("Message", Key, false); }
+std::string TSkin::Text(const std::string& Key) { return ReadParam("Message", Key, false); }
 
 void TSkin::SetText(TLabel& Label, const std::string& Key) { Label.SetCaption(Text(Key)); }
 

@@ -26,7 +26,7 @@ TForm3::TForm3() : TForm(1028, 753)
     CppWebBrowser1.SetBounds(0, 0, Width(), Height());
     CppWebBrowser1.SetAlign(TAlign::alClient);
 
-    const std::string interval = TOrvanta::ReadParam("Start", "Timer", false);
+    const std::string interval = ReadParam("Start", "Timer", false);
     if (interval.empty()) {
         Timer1.SetInterval(0);
     } else {
@@ -34,7 +34,7 @@ TForm3::TForm3() : TForm(1028, 753)
         Timer1.SetEnabled(true);
     }
 
-    NavigateTo(TOrvanta::ReadParam("Start", "URL", false));
+    NavigateTo(ReadParam("Start", "URL", false));
 
     // A list cannot hold more values than the store has lines.
     for (const std::string& line : ReadParamList("Start", "AutoRun", TParametry::MaxLines))
@@ -52,7 +52,7 @@ void TForm3::Timer1Timer()
 {
     if (Disk->ExitKeyFound())
         Application->Terminate();
-    NavigateTo(TOrvanta::ReadParam("Start", "URL", false));
+    NavigateTo(ReadParam("Start", "URL", false));
 }
 
 void TForm3::FormShow() { Timer1.SetEnabled(true); }

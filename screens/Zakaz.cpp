@@ -1,6 +1,7 @@
 #include "screens/Zakaz.h"
 
 #include "app/Orvanta.h"
+#include "core/ReadParam.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
@@ -172,6 +173,8 @@ void TForm4::TurnPage(std::int32_t Step)
     TSkin::SetText(Label3, "Order1.1");
     UpdateArrows();
     ResetCells();
+    // Read twice on purpose: the lookups share one cursor, so a key with several values shows
+    // its next one here (a key with one value shows it again).
     TSkin::SetText(Label3, "Order1.1");
     Refresh();
     Label6.SetCaption(PageNumberText());
@@ -182,7 +185,7 @@ void TForm4::Image3Click() { Orvanta->ShowScreen("Main"); }
 
 void TForm4::Image5Click()
 {
-    if (!TOrvanta::ReadParam("Orvanta", "Ticket", false).empty())
+    if (!ReadParam("Orvanta", "Ticket", false).empty())
         Korzina->FinishOrder();
-    Orvanta->ShowScreen(TOrvanta::ReadParam("Orvanta", "EndPage", false) == "Yes" ? "End" : "Start");
+    Orvanta->ShowScreen(ReadParam("Orvanta", "EndPage", false) == "Yes" ? "End" : "Start");
 }

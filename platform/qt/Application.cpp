@@ -2,6 +2,7 @@
 
 #include "platform/Form.h"
 #include "platform/Journal.h"
+#include "platform/Overlay.h"
 #include "platform/qt/Kiosk.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -81,6 +83,11 @@ public:
                 form->Rescale();
             form->SetBounds(0, 0, CurrentDesignArea.width(), CurrentDesignArea.height());
         }
+        for (TOverlay* overlay : kiosk::Overlays()) {
+            if (scaleChanged)
+                overlay->Rescale();
+            overlay->SetBounds(0, 0, CurrentDesignArea.width(), CurrentDesignArea.height());
+        }
     }
 
     TScreenScale Rules;
@@ -105,6 +112,40 @@ protected:
 };
 
 KioskWindow* TheWindow = nullptr;
+
+// Sees every press at the window it arrives at, before any control does, and tells the
+// application's OnTouch: a touch on a control that takes it counts as much as one beside it.
+// While an overlay is shown the whole gesture on the kiosk window is the overlay's: the press
+// that makes it go must not land on the form that comes back under the finger.
+class TouchWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWindowType())
+            return false;
+        const bool kioskWindow = TheWindow && watched == static_cast<QObject*>(TheWindow->windowHandle());
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            Swallowing = kioskWindow && kiosk::OverlayShown();
+            if (Application)
+                Application->Dispatch(Application->OnTouch);
+            return Swallowing;
+        case QEvent::MouseMove:
+            return Swallowing && kioskWindow;
+        case QEvent::MouseButtonRelease: {
+            const bool swallowed = Swallowing && kioskWindow;
+            Swallowing = false;
+            return swallowed;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Swallowing = false;
+};
 int HandlerDepth = 0;
 bool BoxOpen = false;
 bool LoopRunning = false;
@@ -173,6 +214,7 @@ struct TApplication::Impl {
     std::unique_ptr<QApplication> App;
     QSize FixedSize; // set by ResizeWindow
     std::unique_ptr<KioskWindow> Window;
+    TouchWatch Touches;
 };
 
 TApplication::TApplication()
@@ -193,6 +235,7 @@ void TApplication::Init(int& argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents);
     d->App = std::make_unique<QApplication>(argc, argv);
+    d->App->installEventFilter(&d->Touches);
     QImageReader::setAllocationLimit(PictureAllocationLimitMb);
     SubstituteFonts();
     d->Window = std::make_unique<KioskWindow>();

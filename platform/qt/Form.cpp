@@ -123,6 +123,7 @@ void TForm::BringToFront()
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
     stack.push_back(this);
     Widget()->raise();
+    kiosk::RaiseOverlays();
     kiosk::UpdateActiveForm();
 }
 

@@ -13,7 +13,12 @@ class ImageWidget : public QWidget {
 public:
     ImageWidget(TImage* owner, QWidget* parent) : QWidget(parent), Owner(owner) {}
 
-    void Invalidate() { CachedGeneration = 0; }
+    // The decoded copy goes at once: a cleared picture leaves no pixels behind in its box.
+    void Invalidate()
+    {
+        CachedGeneration = 0;
+        Cached = QImage();
+    }
 
     // The picture as the next paint draws it; null when it does not decode.
     const QImage& Prepared()

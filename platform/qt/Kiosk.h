@@ -12,6 +12,7 @@
 #include <vector>
 
 class TForm;
+class TOverlay;
 
 namespace kiosk {
 
@@ -39,6 +40,10 @@ std::vector<TForm*>& FormStack();
 // The first form created, and the topmost visible one.
 TForm*& MainFormRef();
 TForm*& ActiveFormRef();
+// The overlays, shown or not; true while one is shown; puts the shown ones above every form.
+std::vector<TOverlay*>& Overlays();
+bool OverlayShown();
+void RaiseOverlays();
 // Recomputes the active form and sends deactivate to the old one, activate to the new one.
 void UpdateActiveForm();
 // True while a handler runs; a timer tick that comes then (from a nested loop) is skipped.

@@ -3,6 +3,7 @@
 #include "support/OffscreenApplication.h"
 #include "platform/Errors.h"
 #include "platform/Form.h"
+#include "platform/Overlay.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -347,6 +348,83 @@ TEST_F(KioskWindow, DisabledTimerStaysSilent)
     EXPECT_EQ(ticks, 0);
     timer.Tick(); // what screen tests do
     EXPECT_EQ(ticks, 1);
+}
+
+// --- touches and the overlay -------------------------------------------------------------
+
+class Touches : public KioskWindow {
+protected:
+    void SetUp() override
+    {
+        KioskWindow::SetUp();
+        Application->OnTouch = [this] { ++TouchCount; };
+    }
+    void TearDown() override
+    {
+        Application->OnTouch = nullptr;
+        KioskWindow::TearDown();
+    }
+
+    int TouchCount = 0;
+};
+
+TEST_F(Touches, EveryPressIsReportedOnceWhereverItLands)
+{
+    auto form = MakeForm("A");
+    form->Show();
+    TImage button(form.get());
+    button.SetBounds(200, 30, 100, 80);
+    int clicks = 0;
+    button.OnClick = [&] { ++clicks; };
+    static QPointingDevice* screen = QTest::createTouchDevice();
+
+    QTest::mouseClick(Window(button), Qt::LeftButton, {}, OnScreen(button, 5, 7));
+    QTest::mouseClick(Window(*form), Qt::LeftButton, {}, QPoint(600, 500));
+    QTest::touchEvent(Window(button), screen).press(0, OnScreen(button, 5, 7));
+    QTest::touchEvent(Window(button), screen).release(0, OnScreen(button, 5, 7));
+
+    EXPECT_EQ(TouchCount, 3);
+    EXPECT_EQ(clicks, 2) << "the control under the press still takes it";
+}
+
+// The touch that takes an overlay away must not also press what comes back under the finger.
+TEST_F(Touches, AGestureBegunOnTheOverlayReachesNoFormAndMovesNoActivation)
+{
+    auto form = MakeForm("A");
+    form->Show();
+    std::vector<std::string> presses;
+    form->OnMouseDown = [&](TMouseButton, int, int) { presses.push_back("down"); };
+    form->OnMouseUp = [&](TMouseButton, int, int) { presses.push_back("up"); };
+    TOverlay overlay;
+    Application->OnTouch = [&] {
+        ++TouchCount;
+        overlay.Hide();
+    };
+    Log.clear();
+
+    overlay.Show();
+    EXPECT_TRUE(form->Active());
+    QTest::mouseClick(Window(*form), Qt::LeftButton, {}, QPoint(500, 400));
+    EXPECT_FALSE(overlay.Visible());
+    EXPECT_TRUE(presses.empty());
+    QTest::mouseClick(Window(*form), Qt::LeftButton, {}, QPoint(500, 400));
+
+    EXPECT_EQ(TouchCount, 2);
+    EXPECT_EQ(presses, (std::vector<std::string>{"down", "up"}));
+    EXPECT_TRUE(Log.empty()) << Log.front();
+}
+
+TEST_F(Touches, TheOverlayStaysAboveAFormShownAfterIt)
+{
+    auto below = MakeForm("A");
+    below->Show();
+    TOverlay overlay;
+    overlay.Show();
+    auto above = MakeForm("B");
+    above->Show();
+    const QPoint centre = overlay.Widget()->geometry().center();
+    EXPECT_EQ(overlay.Widget()->parentWidget()->childAt(centre), overlay.Widget());
+    EXPECT_TRUE(above->Active());
 }
 
 // --- texts ----------------------------------------------------------------------------------

@@ -132,6 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "[Disk][FileMinSize] \"20 000\" is not a whole number"},
         BrokenCase{"TimerNotAWholeNumber", [](CheckFolder& f) { f.Kiosk.Set("Start", "Timer", {"10s"}); },
                    "[Start][Timer] \"10s\" is not a whole number"},
+        BrokenCase{"IdleTimeNotAWholeNumber", [](CheckFolder& f) { f.Kiosk.Set("Orvanta", "IdleTime", {"2 min"}); },
+                   "[Orvanta][IdleTime] \"2 min\" is not a whole number of seconds from 0 to 86400: a visit left "
+                   "untouched never ends"},
+        BrokenCase{"IdleWarningNegative", [](CheckFolder& f) { f.Kiosk.Set("Orvanta", "IdleWarn", {"-5"}); },
+                   "[Orvanta][IdleWarn] \"-5\" is not a whole number of seconds"},
         BrokenCase{"ThumbnailSizeMissing", [](CheckFolder& f) { f.Kiosk.Remove("Zakaz", "FotoSize"); },
                    "[Zakaz][FotoSize] \"\" is not a whole number"},
         BrokenCase{"LineLongerThanTheStoreReads",
@@ -231,6 +236,8 @@ TEST(Check, CleanKioskPassesWithOnlyItsSummary)
 {
     CheckFolder folder;
     folder.Kiosk.Set("Orvanta", "PrinterPort", {Fifo(folder, 0666)});
+    folder.Kiosk.Set("Orvanta", "IdleTime", {"120"});
+    folder.Kiosk.Set("Orvanta", "IdleWarn", {"0"});
     std::string output;
     EXPECT_EQ(folder.Check(output), 0) << output;
     EXPECT_EQ(output, "kiosk: " + folder.Kiosk.Path() + ": no problems (locale \"C.UTF-8\", decimal separator \".\")\n");

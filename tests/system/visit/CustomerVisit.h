@@ -100,7 +100,7 @@ protected:
         fs::create_directories(root_);
         fs::create_directories(shots_);
         ASSERT_EQ(CardImage::Shell("bash '" DEMO_SOURCE_DIR "/layout.sh' '" + kiosk_ + "' --build '" BUILD_DIR
-                                   "' --card '" + root_ + "/' --printer '" + PrinterPort() + "'"),
+                                   "' --card '" + root_ + "/' --printer '" + PrinterPort() + "' " + LayoutOptions()),
                   0);
         if (std::string extra = ConfigLines(); !extra.empty())
             std::ofstream(kiosk_ + "/Config.ini", std::ios::app | std::ios::binary) << extra;
@@ -128,6 +128,8 @@ protected:
     virtual double Factor(QSize screen) const { return std::min(screen.width() / 1024.0, screen.height() / 768.0); }
     // Writes files of the test's own onto the card, before the sample photos.
     virtual void AddToCard(const std::string&) {}
+    // More options of demo/layout.sh for the kiosk folder (--idle-time 5, ...).
+    virtual std::string LayoutOptions() const { return {}; }
     // Lines added at the end of the kiosk's Config.ini (1251, CR LF).
     virtual std::string ConfigLines() const { return {}; }
 

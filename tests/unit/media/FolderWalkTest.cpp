@@ -3,6 +3,7 @@
 #include "MediaFixture.h"
 
 #include "media/FolderWalk.h"
+#include "support/CaseName.h"
 
 #include <filesystem>
 #include <functional>
@@ -178,6 +179,45 @@ TEST_F(FolderWalkTest, RootThatCannotBeOpenedIsVisitedAndLeft)
     Recorder r;
     TFolderWalk(r).Run(dir_ / "missing/");
     EXPECT_EQ(r.Events, (Names{"enter-failed", "leave"}));
+}
+
+// The rule the walk and its read-ahead helpers share, on entries of a folder whose kiosk path
+// is 10 characters long.
+struct EnterCase {
+    const char* Label;
+    std::string Name;
+    TEntryKind Kind;
+    bool Entered;
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.Label; }
+
+class MayEnterTest : public ::testing::TestWithParam<EnterCase> {};
+
+TEST_P(MayEnterTest, FolderIsEnteredOrPassedOver)
+{
+    const EnterCase& c = GetParam();
+    EXPECT_EQ(TFolderWalk::MayEnter(10, TDirEntry{c.Name, c.Kind}), c.Entered);
+}
+
+// The folder's own path is the parent's, its name and a "\".
+const std::size_t LongestName = MaxPathLength - 10 - 1;
+
+INSTANTIATE_TEST_SUITE_P(Entries, MayEnterTest, ::testing::Values(
+    EnterCase{"plain folder", "DCIM", TEntryKind::Folder, true},
+    EnterCase{"backslash in the name", "a\\b", TEntryKind::Folder, false},
+    EnterCase{"backslash alone", "\\", TEntryKind::Folder, false},
+    EnterCase{"file", "DCIM", TEntryKind::File, false},
+    EnterCase{"link or device", "DCIM", TEntryKind::Other, false},
+    EnterCase{"path just long enough", std::string(LongestName, 'x'), TEntryKind::Folder, true},
+    EnterCase{"path one too long", std::string(LongestName + 1, 'x'), TEntryKind::Folder, false}),
+                         [](const auto& c) { return CaseName(c.param.Label); });
+
+TEST(SkipsNameTest, OnlyANameHoldingABackslashIsSkipped)
+{
+    EXPECT_TRUE(TFolderWalk::SkipsName("photo\\.jpg"));
+    EXPECT_FALSE(TFolderWalk::SkipsName("photo.jpg"));
+    EXPECT_FALSE(TFolderWalk::SkipsName("photo/.jpg"));
 }
 
 } // namespace
