@@ -1,6 +1,7 @@
 #include "core/Check.h"
 
 #include "core/Parametry.h"
+#include "core/PhoneSettings.h"
 #include "core/PrintFormats.h"
 #include "core/ReadParam.h"
 #include "core/ScreenSettings.h"
@@ -75,6 +76,7 @@ public:
         CheckPictures();
         CheckFolders();
         CheckPrinterPort();
+        CheckPhone();
         for (const std::string& missing : MissingLocales())
             Problems.push_back(missing);
         return Problems;
@@ -257,7 +259,7 @@ private:
         if (std::string problem = FolderWriteProblem(orders); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
         for (const std::string& root : List("Disk", "Drv", MaxDrives))
-            if (std::string problem = FolderProblem(root); !problem.empty())
+            if (std::string problem = FolderProblem(root); !problem.empty() && !IsPhoneDrive(root))
                 Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
         for (const std::string& page : List("Start", "URL", TParametry::MaxLines))
             if (std::string problem = ReadableFileProblem(InKiosk(page)); !problem.empty())
@@ -266,6 +268,34 @@ private:
         if (!ticket.empty())
             if (std::string problem = ReadableFileProblem(InKiosk(ticket)); !problem.empty())
                 Report("[Orvanta][Ticket] ticket template " + Quoted(InKiosk(ticket)) + ": " + problem);
+    }
+
+    // A phone's drive root is there only while a phone's visit runs.
+    bool IsPhoneDrive(const std::string& root)
+    {
+        try {
+            return NativePath(root) == ReadPhoneSettings([this](const std::string& key) { return Value("Phone", key); }).Drive();
+        } catch (const std::exception&) {
+            return false; // CheckPhone reports the setting
+        }
+    }
+
+    void CheckPhone()
+    {
+        TPhoneSettings phone;
+        try {
+            phone = ReadPhoneSettings([this](const std::string& key) { return Value("Phone", key); });
+        } catch (const std::exception& e) {
+            Report(std::string(e.what()) + ": photos from phones stay off");
+            return;
+        }
+        if (!phone.On)
+            return;
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return NativePath(r) == phone.Drive(); }))
+            Report("[Disk][Drv] lists no " + Quoted(phone.Drive()) + ": photos sent from a phone never reach the screens");
+        if (std::string problem = FolderWriteProblem(phone.Folder); !problem.empty())
+            Report("[Phone][Folder] " + Quoted(phone.Folder) + ": " + problem);
     }
 
     void CheckPrinterPort()

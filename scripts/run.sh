@@ -32,6 +32,10 @@ spool() {
 spool &
 started+=($!)
 
+# Photos from phones: the upload service the start page's QR code points at.
+(cd "$kiosk" && exec ./kiosk-upload .) &
+started+=($!)
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   (sleep 8 && bash "$top/scripts/card.sh" in "$kiosk") &
   started+=($!)

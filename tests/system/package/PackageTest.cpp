@@ -292,6 +292,33 @@ TEST_F(InstalledPackage, UnitRunsTheKioskInCageAsTheKioskUserAndVerifies)
     EXPECT_FALSE(fs::exists("/etc/systemd/system/graphical.target.wants/photo-kiosk.service"));
 }
 
+// The upload service is installed off: its own user, sharing only the phone folder's group with
+// the kiosk, a unit that verifies, and a Config.ini whose phones are off until the shop says.
+TEST_F(InstalledPackage, UploadServiceHasItsOwnUserAndUnitAndStaysOffUntilTheShopTurnsItOn)
+{
+    const std::string unit = "/lib/systemd/system/photo-kiosk-upload.service";
+    std::string output;
+    EXPECT_EQ(Shell("systemd-analyze verify " + unit, &output), 0) << output;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(Trimmed(CommandOutput("grep -c '^User=kiosk-upload$' " + unit)), "1");
+    EXPECT_FALSE(fs::exists("/etc/systemd/system/multi-user.target.wants/photo-kiosk-upload.service"));
+    for (const char* user : {"kiosk", "kiosk-upload"}) {
+        std::string groups;
+        ASSERT_EQ(Shell(std::string("id -nG ") + user, &groups), 0) << groups;
+        EXPECT_TRUE(std::regex_search(groups, std::regex("\\bkiosk-phone\\b"))) << user << ": " << groups;
+    }
+    for (const std::string folder : {Kiosk + "/phone", Kiosk + "/phone/spool"})
+        EXPECT_EQ(Trimmed(CommandOutput("stat -c '%U:%G %a' " + Quote(folder))), "root:kiosk-phone 2770") << folder;
+    const std::string config = TempDir::Read(Kiosk + "/Config.ini");
+    EXPECT_NE(config.find("[Phone][On]\r\nNo\r\n"), std::string::npos);
+    EXPECT_NE(config.find("/var/lib/photo-kiosk/card/\r\n/var/lib/photo-kiosk/phone/drive/\r\n"), std::string::npos);
+    const std::string service = "/usr/libexec/photo-kiosk/kiosk-upload";
+    EXPECT_NE(Needed(service).find("libmicrohttpd"), std::string::npos) << Needed(service);
+    EXPECT_EQ(Needed(service).find("Qt6"), std::string::npos) << "the service links no toolkit";
+    EXPECT_EQ(Shell("runuser -u kiosk-upload -- " + service + " " + Kiosk, &output), 0) << output;
+    EXPECT_NE(output.find("photos from phones are off"), std::string::npos) << output;
+}
+
 TEST_F(InstalledPackage, LocaleOfTheUnitIsInstalledAndTheCheckPassesAsTheKioskUser)
 {
     const UnitSettings unit = ReadUnit();

@@ -104,6 +104,7 @@ protected:
                   0);
         if (std::string extra = ConfigLines(); !extra.empty())
             std::ofstream(kiosk_ + "/Config.ini", std::ios::app | std::ios::binary) << extra;
+        ASSERT_NO_FATAL_FAILURE(PrepareKiosk());
         ReadSkin();
         MakePhotoCard();
         const QSize size = ScreenSize();
@@ -132,6 +133,8 @@ protected:
     virtual std::string LayoutOptions() const { return {}; }
     // Lines added at the end of the kiosk's Config.ini (1251, CR LF).
     virtual std::string ConfigLines() const { return {}; }
+    // Runs once the kiosk folder is laid out, before the kiosk starts.
+    virtual void PrepareKiosk() {}
 
     // The screen pixel where the kiosk draws a design position.
     QPoint OnScreen(double x, double y) const
