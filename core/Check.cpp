@@ -28,6 +28,8 @@ constexpr std::size_t MaxExtensions = MaxDiskValues;
 constexpr std::size_t MaxFormats = PrintFormats.size();
 // An example of text in the wrong code page is cut to this many characters.
 constexpr std::size_t ExampleChars = 24;
+// The user the package runs the kiosk as.
+const char* const KioskUser = "kiosk";
 
 // The pictures the forms load, besides one button per print format.
 const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",
@@ -258,9 +260,11 @@ private:
         const std::string orders = NativePath(OrderRoot(*Store));
         if (std::string problem = FolderWriteProblem(orders); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
-        for (const std::string& root : List("Disk", "Drv", MaxDrives))
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        for (const std::string& root : roots)
             if (std::string problem = FolderProblem(root); !problem.empty() && !IsPhoneDrive(root))
                 Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
+        CheckCardMountPoint(roots);
         for (const std::string& page : List("Start", "URL", TParametry::MaxLines))
             if (std::string problem = ReadableFileProblem(InKiosk(page)); !problem.empty())
                 Report("[Start][URL] start page " + Quoted(InKiosk(page)) + ": " + problem);
@@ -268,6 +272,22 @@ private:
         if (!ticket.empty())
             if (std::string problem = ReadableFileProblem(InKiosk(ticket)); !problem.empty())
                 Report("[Orvanta][Ticket] ticket template " + Quoted(InKiosk(ticket)) + ": " + problem);
+    }
+
+    // On a terminal the mount helper mounts cards at the first drive root, as root, and refuses
+    // a folder the kiosk user could swap for a link to somewhere else.
+    void CheckCardMountPoint(const std::vector<std::string>& roots)
+    {
+        if (roots.empty() || !SystemUserExists(KioskUser) || !FolderProblem(roots.front()).empty())
+            return;
+        if (IsPhoneDrive(roots.front())) {
+            Report("[Disk][Drv] drive root " + Quoted(NativePath(roots.front())) +
+                   " is the phone's: the mount helper mounts cards at the first drive root, list the card's first");
+            return;
+        }
+        if (std::string problem = MountPointProblem(roots.front()); !problem.empty())
+            Report("[Disk][Drv] drive root " + Quoted(NativePath(roots.front())) + ": " + problem +
+                   ": the mount helper mounts no card there");
     }
 
     // A phone's drive root is there only while a phone's visit runs.

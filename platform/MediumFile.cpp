@@ -156,7 +156,7 @@ TMediumFile TMediumFile::Open(std::string_view Root, std::string_view Path, TRes
     const std::string relative(Below(root, path));
     if (relative.empty())
         Fail(Path, EXDEV);
-    Descriptor rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ::Descriptor rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (rootFd.Fd < 0)
         Fail(Path, errno);
     int fd = How == TResolve::Kernel ? OpenByKernel(rootFd.Fd, relative) : -1;
@@ -173,6 +173,11 @@ TMediumFile TMediumFile::OpenLocal(std::string_view Path)
     if (fd < 0)
         Fail(Path, errno);
     return TMediumFile(fd, std::string(Path));
+}
+
+TMediumFile TMediumFile::Adopt(int Fd, std::string Path)
+{
+    return TMediumFile(Fd, std::move(Path));
 }
 
 TMediumFile TMediumFile::OpenPicture(std::string_view Root, std::string_view Path)

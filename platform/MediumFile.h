@@ -28,6 +28,9 @@ public:
     static TMediumFile OpenPicture(std::string_view Root, std::string_view Path);
     // True when Path (a kiosk path) names something below Root.
     static bool IsBelow(std::string_view Root, std::string_view Path);
+    // Takes a descriptor handed over by the process that opened the file (and owns it from
+    // now on); EFOpenError unless it is a regular file. Path is for messages only.
+    static TMediumFile Adopt(int Fd, std::string Path);
 
     TMediumFile() = default;
     ~TMediumFile();
@@ -41,6 +44,8 @@ public:
     std::int64_t Size() const { return FSize; }
     // The path as given, for messages.
     const std::string& Path() const { return FPath; }
+    // The open descriptor, to hand to a decoder process; the file keeps it.
+    int Descriptor() const { return FFd; }
     // Reads at most Count bytes at Offset: how many were read, 0 at the end, -1 on an error.
     std::int64_t ReadAt(void* Into, std::size_t Count, std::int64_t Offset) const;
     // Reads Count bytes from the start into Into; EFOpenError when the file cannot give them.

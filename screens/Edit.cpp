@@ -7,6 +7,7 @@
 #include "order/Korzina.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
+#include "platform/PaintTrace.h"
 #include "platform/Paths.h"
 #include "screens/Keypad.h"
 #include "screens/Skin.h"
@@ -115,6 +116,7 @@ void TForm2::Open(const std::string& FileName)
         throw Exception("[Edit] FotoSize " + IntToStr(fotoSize) + " does not fit on any screen");
     try {
         PlacePhoto(FileName, fotoSize);
+        TracePainted("editor");
     } catch (const std::exception&) {
         // A photo that cannot be shown is not offered; the screen below is seen again.
         Hide();

@@ -4,6 +4,7 @@
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
+#include "platform/PaintTrace.h"
 #include "platform/Paths.h"
 #include "screens/Skin.h"
 
@@ -92,6 +93,7 @@ void TForm1::Opn()
     // Loading cell by cell, the photo that failed would have been the last one asked for.
     if (stoppedAt < page.size())
         Orvanta->SelectPhoto(PageOffset + std::int32_t(stoppedAt));
+    TracePainted("page");
 }
 
 bool TForm1::ShowCell(std::size_t k, const std::string& File, bool Loaded)

@@ -88,7 +88,7 @@ void TForm4::FillCell(std::int32_t K, const std::string& Item)
     const std::int32_t copies = StrToInt(Korzina->ItemField(Item, 1));
     const std::string format = Korzina->ItemField(Item, 2);
     // The folder may hold blanks: the basket gives the photo's path whole.
-    cell.Picture().LoadFromFile(Korzina->ItemField(Item, 0));
+    cell.Picture().LoadFromMedium(std::string(), Korzina->ItemField(Item, 0));
     caption.SetCaption(IntToStr(copies) + " шт." + "  " + format);
     caption.Show();
     cell.Show();

@@ -3,6 +3,7 @@
 #include "platform/Form.h"
 #include "platform/Journal.h"
 #include "platform/Overlay.h"
+#include "platform/PaintTrace.h"
 #include "platform/qt/Kiosk.h"
 
 #include <QApplication>
@@ -236,6 +237,7 @@ void TApplication::Init(int& argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents);
     d->App = std::make_unique<QApplication>(argc, argv);
     d->App->installEventFilter(&d->Touches);
+    TracePresses();
     QImageReader::setAllocationLimit(PictureAllocationLimitMb);
     SubstituteFonts();
     d->Window = std::make_unique<KioskWindow>();
