@@ -5,8 +5,10 @@
 #include "core/PrintFormats.h"
 #include "core/ReadParam.h"
 #include "core/ScreenSettings.h"
+#include "core/SkinPictures.h"
 #include "platform/Access.h"
 #include "platform/Application.h"
+#include "platform/BoundedFiles.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -30,11 +32,6 @@ constexpr std::size_t MaxFormats = PrintFormats.size();
 constexpr std::size_t ExampleChars = 24;
 // The user the package runs the kiosk as.
 const char* const KioskUser = "kiosk";
-
-// The pictures the forms load, besides one button per print format.
-const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",
-                                   "TabSumm", "InAlbum",  "Delete",    "Cancel",   "TabCount",
-                                   "TabFormat", "CheckYes", "CheckNo", "Apply",    "Finish"};
 
 // Settings the kiosk converts to whole numbers; an empty [Start][Timer] only stops the timer.
 struct NumberSetting {
@@ -85,16 +82,10 @@ public:
     }
 
 private:
-    std::string Value(const std::string& section, const std::string& key)
-    {
-        return Store->Lookup(Tag(section, key), false);
-    }
+    std::string Value(const std::string& section, const std::string& key) { return ReadParam(*Store, section, key, false); }
     std::vector<std::string> List(const std::string& section, const std::string& key, std::size_t most)
     {
-        std::vector<std::string> values;
-        for (std::string v; values.size() < most && !(v = Store->Lookup(Tag(section, key), true)).empty();)
-            values.push_back(v);
-        return values;
+        return ReadParamList(*Store, section, key, most);
     }
     // A path the kiosk builds after its current directory, as the operator types it.
     static std::string InKiosk(const std::string& value) { return NativePath(GetCurrentDir() + value); }
@@ -208,6 +199,7 @@ private:
 
     void CheckFormats()
     {
+        // As many formats as the editor has buttons.
         Formats = List("Orvanta", "Format", MaxFormats);
         if (Formats.empty()) {
             CheckFormatlessOrder();
@@ -248,22 +240,38 @@ private:
     void CheckPictures()
     {
         const std::string folder = GetCurrentDir() + Value("Orvanta", "Image");
-        std::vector<std::string> keys(std::begin(PictureKeys), std::end(PictureKeys));
+        std::vector<std::string> keys(SkinPictures.begin(), SkinPictures.end());
         keys.insert(keys.end(), Formats.begin(), Formats.end());
         for (const std::string& key : keys)
             if (std::string problem = PictureProblem(NativePath(folder + Value("Image", key))); !problem.empty())
                 Report(Tag("Image", key) + " picture: " + problem);
     }
 
+    // What Problem says of Folder, or why the folder gave no answer.
+    static std::string Bounded(const std::string& Folder, std::string (*Problem)(std::string_view))
+    {
+        try {
+            return ::Bounded<std::string>(Folder, "Cannot open folder", false, [Folder, Problem] { return Problem(Folder); });
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+
     void CheckFolders()
     {
         const std::string orders = NativePath(OrderRoot(*Store));
-        if (std::string problem = FolderWriteProblem(orders); !problem.empty())
+        // The order root may be a file server's share and a drive a card that hangs: the
+        // check waits for neither longer than the kiosk would.
+        BoundFilesUnder(orders);
+        if (std::string problem = Bounded(orders, FolderWriteProblem); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
-        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
-        for (const std::string& root : roots)
-            if (std::string problem = FolderProblem(root); !problem.empty() && !IsPhoneDrive(root))
+        // As many drive roots as the catalogue has slots.
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDiskValues);
+        for (const std::string& root : roots) {
+            BoundMediumUnder(root);
+            if (std::string problem = Bounded(root, FolderProblem); !problem.empty() && !IsPhoneDrive(root))
                 Report("[Disk][Drv] drive root " + Quoted(NativePath(root)) + ": " + problem);
+        }
         CheckCardMountPoint(roots);
         for (const std::string& page : List("Start", "URL", TParametry::MaxLines))
             if (std::string problem = ReadableFileProblem(InKiosk(page)); !problem.empty())
@@ -278,7 +286,7 @@ private:
     // a folder the kiosk user could swap for a link to somewhere else.
     void CheckCardMountPoint(const std::vector<std::string>& roots)
     {
-        if (roots.empty() || !SystemUserExists(KioskUser) || !FolderProblem(roots.front()).empty())
+        if (roots.empty() || !SystemUserExists(KioskUser) || !Bounded(roots.front(), FolderProblem).empty())
             return;
         if (IsPhoneDrive(roots.front())) {
             Report("[Disk][Drv] drive root " + Quoted(NativePath(roots.front())) +
@@ -311,7 +319,7 @@ private:
         }
         if (!phone.On)
             return;
-        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDiskValues);
         if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return NativePath(r) == phone.Drive(); }))
             Report("[Disk][Drv] lists no " + Quoted(phone.Drive()) + ": photos sent from a phone never reach the screens");
         if (std::string problem = FolderWriteProblem(phone.Folder); !problem.empty())

@@ -3,6 +3,7 @@
 // dispatcher through which every event handler runs.
 #include "platform/Controls.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ public:
     // Writes Message to stderr and shows it in a modal box over the kiosk window; while
     // another box is open the message goes to stderr only.
     void ShowException(const std::string& Message);
+    // The same for a file error during an outage of the order root or a medium (see
+    // BoundedFiles.h): told once per outage, the later ones dropped, and the box closes by
+    // itself once every root answers again.
+    void ShowOutage(const std::string& Message, std::uint64_t Outage);
     // Screen tests set this: shown messages go here instead of into a modal box.
     std::function<void(const std::string&)> MessageHook;
 
@@ -82,6 +87,7 @@ public:
     const TScreenScale& ScreenScale() const;
 
 private:
+    void ShowException(const std::string& Message, const std::function<bool()>& Over);
     void Init(int& argc, char** argv);
 
     struct Impl;

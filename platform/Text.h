@@ -4,9 +4,10 @@
 #include <string_view>
 #include <vector>
 
-// Decodes code page 1251 bytes to UTF-8. A byte 1251 does not define becomes "?".
+// Decodes code page 1251 bytes to UTF-8. The one byte 1251 leaves undefined, 0x98, becomes
+// U+0098, and encodes back to itself: every byte survives a round trip.
 std::string Cp1251ToUtf8(std::string_view bytes);
-// Encodes UTF-8 to code page 1251. A character 1251 cannot hold becomes "?".
+// Encodes UTF-8 to code page 1251. A character 1251 cannot hold becomes "?" (U+0098 is 0x98).
 std::string Utf8ToCp1251(std::string_view text);
 // The byte offset of the first character of a UTF-8 text that code page 1251 cannot hold (a
 // byte that is no UTF-8 counts as one), or npos when every character fits.

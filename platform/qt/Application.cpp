@@ -1,5 +1,7 @@
 #include "platform/Application.h"
 
+#include "platform/BoundedFiles.h"
+#include "platform/Errors.h"
 #include "platform/Form.h"
 #include "platform/Journal.h"
 #include "platform/Overlay.h"
@@ -150,6 +152,17 @@ private:
 int HandlerDepth = 0;
 bool BoxOpen = false;
 bool LoopRunning = false;
+// How often an open message about an outage looks whether it is over.
+constexpr int OutageWatch = 250;
+// The outage of the order root or a medium that has been told of already.
+std::uint64_t ToldOutage = 0;
+
+// The outage a file error belongs to, 0 for an error of its own.
+std::uint64_t OutageOf(const std::exception& e)
+{
+    const bool fileError = dynamic_cast<const EFOpenError*>(&e) || dynamic_cast<const EFCreateError*>(&e);
+    return fileError ? CurrentOutage() : 0;
+}
 
 // WebEngine's sandbox refuses to run as root; the flag is passed only then.
 void AllowWebEngineAsRoot()
@@ -313,21 +326,36 @@ void TApplication::Dispatch(std::function<void()> Handler)
         return;
     bool failed = false;
     std::string message;
+    std::uint64_t outage = 0;
     ++HandlerDepth;
     try {
         Handler();
     } catch (const std::exception& e) {
         failed = true;
         message = e.what();
+        outage = OutageOf(e);
     } catch (...) {
         failed = true;
     }
     --HandlerDepth;
-    if (failed)
+    if (failed && outage != 0)
+        ShowOutage(message, outage);
+    else if (failed)
         ShowException(message);
 }
 
-void TApplication::ShowException(const std::string& Message)
+void TApplication::ShowOutage(const std::string& Message, std::uint64_t Outage)
+{
+    // Every refresh that meets the same outage would raise it again: it is told once.
+    if (Outage == ToldOutage)
+        return;
+    ToldOutage = Outage;
+    ShowException(Message, [Outage] { return CurrentOutage() != Outage; });
+}
+
+void TApplication::ShowException(const std::string& Message) { ShowException(Message, {}); }
+
+void TApplication::ShowException(const std::string& Message, const std::function<bool()>& Over)
 {
     WriteJournalError(Message);
     if (MessageHook) {
@@ -346,6 +374,15 @@ void TApplication::ShowException(const std::string& Message)
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setFont(kiosk::ScaledFont(box.font()));
+    // A message about an outage goes by itself once the outage is over.
+    QTimer watch;
+    if (Over) {
+        QObject::connect(&watch, &QTimer::timeout, &box, [&box, &Over] {
+            if (Over())
+                box.done(QMessageBox::Ok);
+        });
+        watch.start(OutageWatch);
+    }
     box.exec();
     HandlerDepth -= quiet;
     BoxOpen = false;
