@@ -123,7 +123,7 @@ void Finish(const std::shared_ptr<Job>& job)
     job->Done = true;
     for (const auto& root : s.Roots)
         if (root->Stuck == job) {
-            WriteJournal(root->Label + " \"" + root->Path + "\" answers again after " +
+            WriteJournalNotice(root->Label + " \"" + root->Path + "\" answers again after " +
                          Seconds(Clock::now() - root->StuckSince));
             root->Stuck.reset();
             SetDown(s, *root, job->Unreachable);
@@ -202,8 +202,8 @@ void RunBounded(std::string_view Path, std::string_view What, bool Writes, std::
         root.StuckPath = NativePath(Path);
         root.StuckSince = Clock::time_point{Clock::duration(job->LastProgress.load())};
         SetDown(s, root, true);
-        WriteJournal(root.Label + " \"" + root.Path + "\" gave no answer within " + Seconds(FileStallLimit) +
-                     " for \"" + root.StuckPath + "\"; its operations are refused until it answers");
+        WriteJournalError(root.Label + " \"" + root.Path + "\" gave no answer within " + Seconds(FileStallLimit) +
+                          " for \"" + root.StuckPath + "\"; its operations are refused until it answers");
         Raise(Path, What, Writes, root.Label + " does not answer (no reply within " + Seconds(FileStallLimit) + ").");
     }
     // An answer, even a refusal, shows the root is there again; an unreachable one does not.
