@@ -24,10 +24,6 @@
 
 namespace {
 
-// The check reads as many values as the kiosk does: a catalogue slot, a format button each.
-constexpr std::size_t MaxDrives = MaxDiskValues;
-constexpr std::size_t MaxExtensions = MaxDiskValues;
-constexpr std::size_t MaxFormats = PrintFormats.size();
 // An example of text in the wrong code page is cut to this many characters.
 constexpr std::size_t ExampleChars = 24;
 // The user the package runs the kiosk as.
@@ -82,7 +78,10 @@ public:
     }
 
 private:
-    std::string Value(const std::string& section, const std::string& key) { return ReadParam(*Store, section, key, false); }
+    std::string Value(const std::string& section, const std::string& key)
+    {
+        return ReadParam(*Store, section, key, false);
+    }
     std::vector<std::string> List(const std::string& section, const std::string& key, std::size_t most)
     {
         return ReadParamList(*Store, section, key, most);
@@ -147,13 +146,16 @@ private:
     }
 
     // Lists the kiosk reads only so far: the values past the limit are dropped without a word.
+    // A [Disk] list has a catalogue slot a value, the formats a button each.
     void CheckListLimits()
     {
         const struct {
             const char* Section;
             const char* Key;
             std::size_t Most;
-        } limits[] = {{"Disk", "Drv", MaxDrives}, {"Disk", "Ext", MaxExtensions}, {"Orvanta", "Format", MaxFormats}};
+        } limits[] = {{"Disk", "Drv", MaxDiskValues},
+                      {"Disk", "Ext", MaxDiskValues},
+                      {"Orvanta", "Format", PrintFormats.size()}};
         for (const auto& limit : limits) {
             const std::vector<std::string> values = List(limit.Section, limit.Key, TParametry::MaxLines);
             if (values.size() <= limit.Most)
@@ -200,7 +202,7 @@ private:
     void CheckFormats()
     {
         // As many formats as the editor has buttons.
-        Formats = List("Orvanta", "Format", MaxFormats);
+        Formats = List("Orvanta", "Format", PrintFormats.size());
         if (Formats.empty()) {
             CheckFormatlessOrder();
             return;
