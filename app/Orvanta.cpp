@@ -1,11 +1,14 @@
 #include "app/Orvanta.h"
 
 #include "core/ReadParam.h"
+#include "core/PhoneSettings.h"
 #include "media/Disk.h"
+#include "media/Phone.h"
 #include "order/Korzina.h"
 #include "platform/Application.h"
 #include "platform/Convert.h"
 #include "platform/Journal.h"
+#include "platform/PaintTrace.h"
 #include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "platform/Timer.h"
@@ -22,6 +25,8 @@ TOrvanta* Orvanta = nullptr;
 namespace {
 
 constexpr int PollInterval = 3000;
+// The end screen of a phone's visit, whose medium goes when it is shown: about ten seconds.
+constexpr int PhoneEndPolls = 3;
 constexpr int CountdownInterval = 1000;
 constexpr std::int32_t DefaultIdleWarn = 20;
 
@@ -30,6 +35,17 @@ void PassDiskList(const std::string& key)
 {
     for (const std::string& value : ReadParamList("Disk", key, TDisk::SlotCount))
         Disk->SetOption(key, value);
+}
+
+// A setting of phones that does not convert leaves phones off: cards are served all the same.
+TPhoneSettings PhoneSettings()
+{
+    try {
+        return ReadPhoneSettings();
+    } catch (const std::exception& e) {
+        WriteJournal(std::string("Phones are off: ") + e.what());
+        return {};
+    }
 }
 
 } // namespace
@@ -42,6 +58,11 @@ TOrvanta::TOrvanta()
     Korzina->SetOption("flDir", ReadParam("Orvanta", "flDir", false));
     Korzina->SetOption("Ticket", ReadParam("Orvanta", "Ticket", false));
     HeifToJpeg = ReadParam("Orvanta", "HeifToJpeg", false) == "Yes";
+    Phone = new TPhone(PhoneSettings());
+    // A phone's photos left by a run that ended mid-visit are never shown to the next customer.
+    Phone->Wipe();
+    if (Phone->On())
+        Phone->Withhold();
     FTimer = new TTimer();
     FTimer->SetInterval(PollInterval);
     FTimer->OnTimer = [this] { PollTimer(); };
@@ -57,6 +78,7 @@ TOrvanta::~TOrvanta()
     delete FCountdownTimer;
     delete FIdleTimer;
     delete FTimer;
+    delete Phone;
 }
 
 // The idle watch's timers wait, disabled, for a visit; with IdleTime 0 nothing else is made.
@@ -83,16 +105,40 @@ void TOrvanta::PollTimer()
 {
     Disk->Poll();
     if (!Disk->IsMounted() && CurrentScreen != "Start") {
+        if (PhoneEndHold > 0) {
+            --PhoneEndHold;
+            return;
+        }
         CurrentScreen = "Start";
         Form3->Timer1.SetEnabled(true);
         ShowScreen("Start");
+        OfferPhone();
     }
     if (Disk->IsMounted() && CurrentScreen == "Start") {
         CurrentScreen = "Main";
+        WithholdPhone();
         InVisit = true;
         Form5->Show();
         StartIdleWatch();
+        TracePainted("client");
     }
+}
+
+void TOrvanta::OfferPhone()
+{
+    if (!Phone->On())
+        return;
+    Phone->Wipe();
+    Phone->Offer();
+    Form3->ShowPhoneCode(*Phone);
+}
+
+void TOrvanta::WithholdPhone()
+{
+    if (!Phone->On())
+        return;
+    Phone->Withhold();
+    Form3->HidePhoneCode();
 }
 
 void TOrvanta::EndVisit(const std::string& Reason)
@@ -102,9 +148,19 @@ void TOrvanta::EndVisit(const std::string& Reason)
     // Until the client number is confirmed the basket still holds the last customer's.
     const std::string client = Form5->Visible() ? "Visit without a client number" : "Visit of client " + Korzina->ClientNumberText();
     WriteJournal(client + " ended: " + Reason);
+    WipePhoneVisit();
     // CurrentScreen stays "Main": the poll starts no visit until the medium has left.
     Form3->Timer1.SetEnabled(true);
     ShowScreen("Start");
+}
+
+void TOrvanta::WipePhoneVisit()
+{
+    if (!Phone->IsPhoneRoot(Disk->MediumRoot()))
+        return;
+    // The medium leaves with its photos; the next poll brings the start page and a new code.
+    Phone->Wipe();
+    WriteJournal("The phone's photos are wiped");
 }
 
 void TOrvanta::StartIdleWatch()
@@ -214,6 +270,11 @@ void TOrvanta::ShowScreen(const std::string& Name)
     } else if (Name == "Zakaz") {
         Form4->Show();
     } else if (Name == "End") {
+        // A phone's visit ends here: its photos go at once, the end screen stays a while.
+        if (Phone->IsPhoneRoot(Disk->MediumRoot())) {
+            WipePhoneVisit();
+            PhoneEndHold = PhoneEndPolls;
+        }
         Form6->Show();
         for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form1), static_cast<TForm*>(Form5),
                             static_cast<TForm*>(Form2), static_cast<TForm*>(Form4)})

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class TPhone;
 class TIdleWarning;
 class TTimer;
 
@@ -62,6 +63,8 @@ public:
     // The name the basket gives the copy of Photo.
     std::string ItemPhoto(const std::string& Photo) const;
 
+    // Photos from phones ([Phone]); off when the settings say so or do not convert.
+    TPhone* Phone = nullptr;
     TTimer* FTimer = nullptr;
     // The idle watch ([Orvanta] IdleTime, IdleWarn in seconds): runs from a medium's arrival
     // until the visit ends or the start page comes back; never with IdleTime 0.
@@ -74,6 +77,8 @@ public:
     std::string CurrentScreen;
     std::int32_t CurrentPhoto = 0;
     bool HeifToJpeg = false;
+    // Polls the end screen of a phone's visit stays up after the phone's photos are wiped.
+    int PhoneEndHold = 0;
 
 private:
     // Reads the idle settings and makes the idle watch's timers.
@@ -84,6 +89,11 @@ private:
     void FreeVisitPictures();
     // The journal's reason for an idle end: how long the screen was left untouched.
     std::string UntouchedFor() const;
+    // The start page offers a new phone visit; a visit in progress takes no phone.
+    void OfferPhone();
+    void WithholdPhone();
+    // A phone's visit ends: its photos go from the spool and the phone's drive root.
+    void WipePhoneVisit();
 
     // From a medium's arrival until the start page comes back.
     bool InVisit = false;

@@ -7,11 +7,19 @@
 # 1024 x 768, the kiosk's design size, unless another size is given: the kiosk then draws
 # itself scaled to fit, and the clicks and checks follow it.
 #
-#   demo/visit.sh KIOSK_DIR [WIDTHxHEIGHT]
+# With --cage the kiosk runs as in the terminal's session: in the cage compositor, drawing on
+# its x11 backend into a window over the whole virtual screen, with a clean environment, as an
+# unprivileged user (as root: the user kiosk-session, made if missing, who is given the order
+# and printer folders; else the caller). The clicks reach it through cage.
+#
+#   demo/visit.sh [--cage] KIOSK_DIR [WIDTHxHEIGHT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
-kiosk=$(cd "${1:?usage: demo/visit.sh KIOSK_DIR [WIDTHxHEIGHT]}" && pwd)
+usage="usage: demo/visit.sh [--cage] KIOSK_DIR [WIDTHxHEIGHT]"
+cage=0
+if [ "${1:-}" = --cage ]; then cage=1; shift; fi
+kiosk=$(cd "${1:?$usage}" && pwd)
 size=${2:-1024x768}
 [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "visit: $size is not WIDTHxHEIGHT" >&2; exit 2; }
 width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
@@ -23,7 +31,14 @@ mkdir -p "$shots"
 
 work=$(mktemp -d)
 started=()
+session=""
 cleanup() {
+  # The session's group: cage, the kiosk and its web engine processes.
+  if [ -n "$session" ]; then
+    kill -- "-$session" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+    kill -9 -- "-$session" 2>/dev/null || true
+  fi
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -46,9 +61,47 @@ for _ in 1 2 3; do
 done
 [ -n "${DISPLAY:-}" ] || { echo "visit: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
-(cd "$kiosk" && exec ./kiosk) >"$kiosk/kiosk.log" 2>&1 &
-kiosk_pid=$!
-started+=("$kiosk_pid")
+# The kiosk in cage as an unprivileged user, its environment only what a unit gives it.
+start_in_cage() {
+  local user run=() window
+  mkdir -p "$work/runtime" "$work/home"
+  chmod 711 "$work"
+  chmod 700 "$work/runtime"
+  if [ "$(id -u)" = 0 ]; then
+    user=kiosk-session
+    id -u "$user" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+    chown "$user:" "$work/runtime" "$work/home"
+    chown -R "$user:" "$kiosk/Orders" "$kiosk/printer"
+    runuser -u "$user" -- test -x "$kiosk/kiosk" ||
+      { echo "visit: $user cannot reach $kiosk/kiosk (a folder on the way is closed to others)" >&2; exit 1; }
+    run=(runuser -u "$user" --)
+  fi
+  (cd "$kiosk" && exec setsid "${run[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" \
+    XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$DISPLAY" WLR_BACKENDS=x11 WLR_RENDERER=pixman \
+    QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland LC_ALL=C.UTF-8 cage -d -- "$kiosk/kiosk") \
+    >"$kiosk/kiosk.log" 2>&1 &
+  kiosk_pid=$!
+  session=$kiosk_pid
+  disown
+  # Cage opens its window at 1024 x 768: stretched over the screen, the kiosk fits itself to it.
+  for _ in $(seq 200); do
+    window=$(xwininfo -root -children | awk '/^ +0x/ {print $1; exit}')
+    [ -n "$window" ] && break
+    kill -0 "$kiosk_pid" 2>/dev/null || { echo "visit: cage ended; see $kiosk/kiosk.log" >&2; exit 1; }
+    sleep 0.05
+  done
+  [ -n "$window" ] || { echo "visit: cage opened no window; see $kiosk/kiosk.log" >&2; exit 1; }
+  xdotool windowsize "$window" "$width" "$height"
+}
+
+if [ "$cage" = 1 ]; then
+  start_in_cage
+else
+  (cd "$kiosk" && exec ./kiosk) >"$kiosk/kiosk.log" 2>&1 &
+  kiosk_pid=$!
+  started+=("$kiosk_pid")
+fi
 
 # The screen pixel of a design position X Y: the largest factor that fits, centred.
 at() {

@@ -3,7 +3,10 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,3 +72,31 @@ std::string PrinterPortProblem(std::string_view port)
         return "the port is not writable by this user: " + Reason(errno);
     return {};
 }
+
+std::string MountPointProblem(std::string_view folder)
+{
+    std::string path = NativePath(folder);
+    if (path.empty() || path.front() != '/')
+        path = GetCurrentDir() + "/" + path;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return "the folder does not exist: " + Reason(errno);
+    if (S_ISLNK(st.st_mode))
+        return "it is a link";
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a folder";
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real) == nullptr)
+        return "its real path is unknown: " + Reason(errno);
+    if (path != real)
+        return "it is reached through a link: it is \"" + std::string(real) + "\"";
+    if (st.st_uid != 0)
+        return "it is not owned by root";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "users other than root may write it";
+    return {};
+}
+
+bool SystemUserExists(const std::string& name) { return ::getpwnam(name.c_str()) != nullptr; }

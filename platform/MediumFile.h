@@ -6,6 +6,8 @@
 // ever blocks: a FIFO or device put where a photo was is refused, not waited on. The kiosk's
 // own files (skin, order folder) are opened by their configured paths, links and all, but
 // likewise only as regular files and without blocking. Names are the file system's bytes.
+// On the order root and on a medium every open and read is bounded (BoundedFiles.h): a root
+// that stalls gives an error within seconds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +30,9 @@ public:
     static TMediumFile OpenPicture(std::string_view Root, std::string_view Path);
     // True when Path (a kiosk path) names something below Root.
     static bool IsBelow(std::string_view Root, std::string_view Path);
+    // Takes a descriptor handed over by the process that opened the file (and owns it from
+    // now on); EFOpenError unless it is a regular file. Path is for messages only.
+    static TMediumFile Adopt(int Fd, std::string Path);
 
     TMediumFile() = default;
     ~TMediumFile();
@@ -41,6 +46,8 @@ public:
     std::int64_t Size() const { return FSize; }
     // The path as given, for messages.
     const std::string& Path() const { return FPath; }
+    // The open descriptor, to hand to a decoder process; the file keeps it.
+    int Descriptor() const { return FFd; }
     // Reads at most Count bytes at Offset: how many were read, 0 at the end, -1 on an error.
     std::int64_t ReadAt(void* Into, std::size_t Count, std::int64_t Offset) const;
     // Reads Count bytes from the start into Into; EFOpenError when the file cannot give them.
@@ -49,8 +56,13 @@ public:
 private:
     TMediumFile(int fd, std::string path);
     [[noreturn]] static void Fail(std::string_view path, int error);
+    void Close();
+    std::int64_t BoundedReadAt(void* Into, std::size_t Count, std::int64_t Offset) const;
 
     int FFd = -1;
     std::int64_t FSize = 0;
     std::string FPath;
+    // On a bounded root: the block read last, and where it starts.
+    mutable std::string FCache;
+    mutable std::int64_t FCacheAt = 0;
 };

@@ -12,12 +12,15 @@ public:
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
 
-    // Loads a kiosk path; the decoder follows the extension. Raises EInvalidGraphic
-    // "Unknown picture file extension (.ext)" for an extension no decoder takes, EFOpenError
-    // for a file that cannot be read and EInvalidGraphic naming the file when it does not decode.
+    // Loads one of the kiosk's own pictures (its skin) from a kiosk path; the decoder follows
+    // the extension. Raises EInvalidGraphic "Unknown picture file extension (.ext)" for an
+    // extension no decoder takes, EFOpenError for a file that cannot be read and
+    // EInvalidGraphic naming the file when it does not decode.
     void LoadFromFile(const std::string& FileName);
-    // Loads a file that may lie on a medium whose root folder is Root: below Root it is opened
-    // the way the scan walked the medium (see TMediumFile); elsewhere as LoadFromFile does.
+    // Loads a stranger's picture: a file that may lie on a medium whose root folder is Root
+    // (below Root it is opened the way the scan walked the medium, see TMediumFile), or a copy
+    // of one in the order folder. Its bytes are decoded only in the decoder processes, and a
+    // picture that does not decode there gets a line in the journal. Raises as LoadFromFile.
     void LoadFromMedium(const std::string& Root, const std::string& FileName);
     // Writes the source file's bytes to a kiosk path under a temporary name, then renames it.
     void SaveToFile(const std::string& FileName) const;

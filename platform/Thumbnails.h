@@ -28,8 +28,10 @@ public:
     TThumbnails(const TThumbnails&) = delete;
     TThumbnails& operator=(const TThumbnails&) = delete;
 
-    // Loads the page; returns once every cell has been delivered or Deliver said stop. An
-    // error raised by Deliver is passed on after the workers have stopped. With a medium's
+    // Loads the page; returns once every cell has been delivered or Deliver said stop. While
+    // it waits for a decode, touches are answered (a page loaded from one of them replaces
+    // this one, which then returns). An error raised by Deliver is passed on after the
+    // workers have stopped. With a medium's
     // Root, files below it are opened only beneath it (see TMediumFile), and the page stops
     // at once, decodes in flight included, when the medium goes.
     void Load(const std::vector<TCell>& Cells, const TDeliver& Deliver, const std::string& Root = std::string());

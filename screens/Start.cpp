@@ -4,6 +4,7 @@
 #include "core/Parametry.h"
 #include "core/ReadParam.h"
 #include "media/Disk.h"
+#include "media/Phone.h"
 #include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/CommandLine.h"
@@ -58,3 +59,14 @@ void TForm3::Timer1Timer()
 void TForm3::FormShow() { Timer1.SetEnabled(true); }
 
 void TForm3::FormHide() { Timer1.SetEnabled(false); }
+
+void TForm3::ShowPhoneCode(const TPhone& Phone)
+{
+    const TPhoneSettings& s = Phone.Settings();
+    PhoneCode.SetText(Phone.Url());
+    PhoneCode.SetLines(Phone.Lines());
+    PhoneCode.Place(s.Left, s.Top, s.Size);
+    PhoneCode.Show();
+}
+
+void TForm3::HidePhoneCode() { PhoneCode.Hide(); }

@@ -3,9 +3,12 @@
 // through the [Start] URL lines) by a timer that also watches for the exit key. The page is
 // paused while another screen covers it and resumes when the start screen is on top again.
 #include "platform/Form.h"
+#include "platform/QrCode.h"
 #include "platform/WebBrowser.h"
 
 #include <string>
+
+class TPhone;
 
 class TForm3 : public TForm {
 public:
@@ -20,7 +23,13 @@ public:
     // Shows the page of a [Start] URL value: the current directory followed by it.
     void NavigateTo(const std::string& Value);
 
+    // Shows the code a phone opens the upload page with, at its configured place.
+    void ShowPhoneCode(const TPhone& Phone);
+    void HidePhoneCode();
+
     TWebBrowser CppWebBrowser1{this};
+    // Made after the view, so it stacks above the page.
+    TQrCode PhoneCode{this};
     TTimer Timer1;
 };
 

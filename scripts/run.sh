@@ -2,9 +2,19 @@
 # Installs what is missing, builds, lays the demo kiosk out in build/demo-kiosk and starts it
 # there. With a display the kiosk takes the whole screen and the sample card arrives about
 # eight seconds later (scripts/card.sh takes it out and puts it back). Without a display the
-# kiosk runs on a virtual one and plays one whole visit by itself (demo/visit.sh).
+# kiosk runs on a virtual one and plays one whole visit by itself (demo/visit.sh). With
+# --cage that visit is played in the terminal's session: the kiosk in cage as an unprivileged
+# user, cage drawing into a window of the virtual screen.
+#
+#   bash scripts/run.sh [--cage]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+cage=()
+case "${1:-}" in
+  "") ;;
+  --cage) cage=(--cage) ;;
+  *) echo "usage: bash scripts/run.sh [--cage]" >&2; exit 2 ;;
+esac
 bash "$top/scripts/setup.sh"
 bash "$top/scripts/build.sh"
 
@@ -32,7 +42,11 @@ spool() {
 spool &
 started+=($!)
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+# Photos from phones: the upload service the start page's QR code points at.
+(cd "$kiosk" && exec ./kiosk-upload .) &
+started+=($!)
+
+if [ ${#cage[@]} = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   (sleep 8 && bash "$top/scripts/card.sh" in "$kiosk") &
   started+=($!)
   cat <<INFO
@@ -47,4 +61,4 @@ INFO
   (cd "$kiosk" && ./kiosk) || status=$?
   exit "$status"
 fi
-bash "$top/demo/visit.sh" "$kiosk"
+bash "$top/demo/visit.sh" "${cage[@]}" "$kiosk"

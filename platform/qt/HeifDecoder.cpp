@@ -5,7 +5,6 @@
 #include <QColorSpace>
 #include <QIODevice>
 #include <QImageReader>
-#include <QSemaphore>
 
 #include <libheif/heif.h>
 
@@ -49,11 +48,9 @@ heif_reader_grow_status ReaderWait(int64_t size, void* userdata)
 
 const heif_reader Reader = {1, ReaderPosition, ReaderRead, ReaderSeek, ReaderWait};
 
-void InitOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
-}
+// libheif's own wall, before anything is decoded: no picture wider or taller than this.
+// The allocation limit and the decoder process's memory limit stand behind it.
+constexpr int MaxSide = 32768;
 
 struct HandleRelease {
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
@@ -91,38 +88,6 @@ bool WithinAllocationLimit(const heif_image_handle* h, QSize largestStream)
     const qint64 limitMb = QImageReader::allocationLimit();
     return limitMb <= 0 || DecodeBytes(h, largestStream) <= limitMb * 1024 * 1024;
 }
-
-// A thumbnail drawn in another shape (a frame with bars, or one not turned as the photo) is
-// not used.
-bool SameShape(QSize thumb, QSize picture)
-{
-    const qint64 across = qint64(thumb.height()) * picture.width() / picture.height();
-    const qint64 down = qint64(thumb.width()) * picture.height() / picture.width();
-    return qAbs(across - thumb.width()) <= 1 || qAbs(down - thumb.height()) <= 1;
-}
-
-// What all HEIF decodes together may hold at once, in megabytes.
-constexpr int DecodingBudgetMb = 512;
-
-class DecodingHold {
-public:
-    explicit DecodingHold(qint64 bytes)
-        : Megabytes(int(std::clamp<qint64>((bytes + (1 << 20) - 1) >> 20, 1, DecodingBudgetMb)))
-    {
-        Budget().acquire(Megabytes);
-    }
-    ~DecodingHold() { Budget().release(Megabytes); }
-    DecodingHold(const DecodingHold&) = delete;
-    DecodingHold& operator=(const DecodingHold&) = delete;
-
-private:
-    static QSemaphore& Budget()
-    {
-        static QSemaphore budget(DecodingBudgetMb);
-        return budget;
-    }
-    int Megabytes;
-};
 
 void ReleaseImage(void* image) { heif_image_release(static_cast<heif_image*>(image)); }
 
@@ -178,29 +143,13 @@ struct HeifDecoder::File {
         if (Context)
             heif_context_free(Context);
     }
-
-    // The smallest embedded thumbnail that shows the primary image at Target or larger.
-    Handle ThumbnailFor(QSize target) const
-    {
-        const int count = heif_image_handle_get_number_of_thumbnails(Primary.get());
-        std::vector<heif_item_id> ids(std::size_t(qMax(0, count)));
-        heif_image_handle_get_list_of_thumbnail_IDs(Primary.get(), ids.data(), count);
-        Handle best;
-        for (heif_item_id id : ids) {
-            heif_image_handle* raw = nullptr;
-            if (heif_image_handle_get_thumbnail(Primary.get(), id, &raw).code != heif_error_Ok)
-                continue;
-            Handle thumb(raw);
-            const QSize size = ShownSize(thumb.get());
-            if (size.width() < target.width() || size.height() < target.height() ||
-                !SameShape(size, ShownSize(Primary.get())))
-                continue;
-            if (!best || qint64(size.width()) * size.height() < qint64(ShownSize(best.get()).width()) * ShownSize(best.get()).height())
-                best = std::move(thumb);
-        }
-        return best;
-    }
 };
+
+void HeifDecoder::Init()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
 
 HeifDecoder::HeifDecoder() = default;
 HeifDecoder::~HeifDecoder() = default;
@@ -222,10 +171,12 @@ bool HeifDecoder::Open(QIODevice* device)
     Heif.reset();
     if (!IsHeif(device))
         return false;
-    InitOnce();
+    Init();
     auto file = std::make_unique<File>();
     file->Source = {device, device->pos()};
     file->Context = heif_context_alloc();
+    if (file->Context)
+        heif_context_set_maximum_image_size_limit(file->Context, MaxSide);
     if (!file->Context ||
         heif_context_read_from_reader(file->Context, &Reader, &file->Source, nullptr).code != heif_error_Ok)
         return false;
@@ -251,13 +202,9 @@ QImage HeifDecoder::Read(QSize Target)
 {
     if (!Heif)
         return {};
-    Handle thumbnail = Target.isValid() ? Heif->ThumbnailFor(Target) : Handle();
-    const heif_image_handle* chosen = thumbnail ? thumbnail.get() : Heif->Primary.get();
+    const heif_image_handle* chosen = Heif->Primary.get();
     if (!WithinAllocationLimit(chosen, Heif->LargestStream))
         return {};
-    // The thumbnail workers share a budget by the declared size; a stream larger than declared
-    // waits here for its real share, so a card of them cannot decode all at once.
-    DecodingHold hold(DecodeBytes(chosen, Heif->LargestStream));
     QImage image = DecodeHandle(chosen);
     if (image.isNull() || !Target.isValid() || image.size() == Target)
         return image;

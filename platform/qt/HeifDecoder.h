@@ -17,6 +17,8 @@ public:
     HeifDecoder(const HeifDecoder&) = delete;
     HeifDecoder& operator=(const HeifDecoder&) = delete;
 
+    // Loads libheif's decoders; done by the first Open too.
+    static void Init();
     // True when the bytes at the device's position begin a HEIF file; the device is only peeked.
     static bool IsHeif(QIODevice* device);
 
@@ -28,10 +30,9 @@ public:
     QSize Size() const;
     bool HasAlpha() const;
 
-    // The primary image, upright, at Target size (its own size when Target is invalid). An
-    // embedded thumbnail of the same shape and at least Target's size stands in for the
-    // full decode. Null when the pixels do not decode, or when decoding them would pass the
-    // allocation limit.
+    // The primary image, upright, at Target size (its own size when Target is invalid); never
+    // an embedded thumbnail, which may show another picture than the one that is printed.
+    // Null when the pixels do not decode, or when decoding them would pass the allocation limit.
     QImage Read(QSize Target);
 
 private:

@@ -2,12 +2,15 @@
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Journal.h"
 #include "platform/MediumFile.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/qt/DecoderPool.h"
 #include "platform/qt/HeifImagePlugin.h"
 #include "platform/qt/PictureDecoder.h"
 #include "platform/qt/PictureImpl.h"
+#include "platform/qt/SealedMemory.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -51,6 +54,35 @@ QImage DecodeBytes(const QByteArray& bytes, const QByteArray& format, QSize targ
     return codec->Decode(in, format, [&](QSize drawn) { return target.isValid() ? target : drawn; }, control);
 }
 
+// A stranger's picture decoded in a decoder process; null, with a journal line, when it does not.
+QImage DecodeElsewhere(const TPicture::Impl& d, DecoderWire::Kind what, QSize target)
+{
+    DecoderPool::Result result =
+        DecoderPool::Instance().Decode(d.Sealed->Descriptor(), d.Format, what, target, nullptr, true);
+    if (!result.Decoded)
+        WriteJournal("Picture \"" + NativePath(d.FileName) + "\" not shown: " + result.Problem);
+    return result.Image;
+}
+
+// The file's bytes in a sealed memory file: what a decoder process reads is what the order
+// folder gets, byte for byte, read once.
+std::shared_ptr<SealedMemory> ReadSealed(const TMediumFile& file)
+{
+    std::string error;
+    auto sealed = SealedMemory::Make(std::size_t(file.Size()), [&](char* into) {
+        try {
+            file.ReadAll(into, std::size_t(file.Size()));
+            return true;
+        } catch (const std::exception& e) {
+            error = e.what();
+            return false;
+        }
+    });
+    if (!error.empty())
+        throw EFOpenError(error);
+    return sealed;
+}
+
 } // namespace
 
 QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension)
@@ -65,40 +97,14 @@ QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension)
     return CodecFor(format) ? format : QByteArray();
 }
 
-QRect PictureDestRect(QSize Picture, QSize Box, bool Proportional, bool Center)
-{
-    int w = Picture.width();
-    int h = Picture.height();
-    const int cw = Box.width();
-    const int ch = Box.height();
-    // Shrink to fit, never enlarge; the sides are truncated as the familiar picture box does.
-    if (Proportional && w > 0 && h > 0 && (w > cw || h > ch)) {
-        const double aspect = double(w) / h;
-        if (w > h) {
-            w = cw;
-            h = int(cw / aspect);
-            if (h > ch) {
-                h = ch;
-                w = int(ch * aspect);
-            }
-        } else {
-            h = ch;
-            w = int(ch * aspect);
-            if (w > cw) {
-                w = cw;
-                h = int(cw / aspect);
-            }
-        }
-    }
-    QRect dest(0, 0, w, h);
-    if (Center)
-        dest.translate((cw - w) / 2, (ch - h) / 2);
-    return dest;
-}
-
 QImage TPicture::Impl::Render(QSize Target, bool KeyColour) const
 {
     const bool key = KeyColour && !HasAlpha && KeysBottomLeft(Format);
+    if (Sealed && Decoded.isNull()) {
+        if (key)
+            return ScaledTo(KeyOutBottomLeft(Whole()), Target);
+        return DecodeElsewhere(*this, DecoderWire::Kind::Exact, Target);
+    }
     if (!Decoded.isNull()) {
         QImage image = ScaledTo(Decoded, Target);
         return key ? KeyOutBottomLeft(image) : image;
@@ -110,10 +116,20 @@ QImage TPicture::Impl::Render(QSize Target, bool KeyColour) const
     return DecodeBytes(Bytes, Format, Target);
 }
 
+QImage TPicture::Impl::Whole() const
+{
+    if (Sealed)
+        return DecodeElsewhere(*this, DecoderWire::Kind::Full, QSize());
+    if (Bytes.isEmpty())
+        return Decoded;
+    return DecodeBytes(Bytes, Format, QSize());
+}
+
 void SetDecodedPicture(TPicture& Picture, const QImage& Image, QSize Size, const std::string& FileName,
                        const QByteArray& Bytes)
 {
     TPicture::Impl& d = Picture.Internal();
+    d.Sealed.reset();
     d.Decoded = Image;
     d.Size = Size.isValid() ? Size : Image.size();
     d.HasAlpha = Image.hasAlphaChannel();
@@ -134,16 +150,11 @@ TPicture::~TPicture() = default;
 
 void TPicture::LoadFromFile(const std::string& FileName)
 {
-    LoadFromMedium(std::string(), FileName);
-}
-
-void TPicture::LoadFromMedium(const std::string& Root, const std::string& FileName)
-{
     std::string ext;
     const QByteArray format = PictureFormatFor(FileName, &ext);
     if (format.isEmpty())
         throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
-    const TMediumFile file = TMediumFile::OpenPicture(Root, FileName);
+    const TMediumFile file = TMediumFile::OpenLocal(FileName);
     if (file.Size() > MaxPictureFileBytes)
         throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the file is too large");
     // One buffer of the file's size, kept as the source bytes: no second copy.
@@ -157,11 +168,45 @@ void TPicture::LoadFromMedium(const std::string& Root, const std::string& FileNa
     if (info.Size.isEmpty())
         throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the picture has no pixels");
 
+    *d = Impl{};
     d->FileName = FileName;
     d->Bytes = std::move(bytes);
     d->Format = format;
     d->Size = info.Size;
     d->Decoded = info.Decoded;
+    d->HasAlpha = info.HasAlpha;
+    d->Generation = NextGeneration();
+    if (OnChange)
+        OnChange();
+}
+
+void TPicture::LoadFromMedium(const std::string& Root, const std::string& FileName)
+{
+    std::string ext;
+    const QByteArray format = PictureFormatFor(FileName, &ext);
+    if (format.isEmpty())
+        throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+    const TMediumFile file = TMediumFile::OpenPicture(Root, FileName);
+    if (file.Size() > MaxPictureFileBytes)
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the file is too large");
+    if (file.Size() == 0)
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the file is empty");
+    std::shared_ptr<SealedMemory> sealed = ReadSealed(file);
+    if (!sealed)
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": no memory for its bytes");
+    const DecoderPool::Result info =
+        DecoderPool::Instance().Decode(sealed->Descriptor(), format, DecoderWire::Kind::Info, QSize(), nullptr, true);
+    if (!info.Decoded) {
+        WriteJournal("Picture \"" + NativePath(FileName) + "\" not shown: " + info.Problem);
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": " + info.Problem);
+    }
+
+    *d = Impl{};
+    d->FileName = FileName;
+    d->Sealed = std::move(sealed);
+    d->Bytes = QByteArray::fromRawData(d->Sealed->Data(), qsizetype(d->Sealed->Size()));
+    d->Format = format;
+    d->Size = info.Drawn;
     d->HasAlpha = info.HasAlpha;
     d->Generation = NextGeneration();
     if (OnChange)

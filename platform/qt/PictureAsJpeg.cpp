@@ -9,27 +9,12 @@
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
 namespace {
 
 constexpr int JpegQuality = 95;
-
-// The whole picture as shown: the source decoded at full size with its orientation applied,
-// or the image handed over when there is no source.
-QImage Upright(const TPicture::Impl& d)
-{
-    if (d.Bytes.isEmpty())
-        return d.Decoded;
-    QBuffer buffer;
-    buffer.setData(d.Bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, d.Format);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
 
 // JPEG has no transparency: a transparent part becomes white, as the photo prints on paper.
 QImage Opaque(const QImage& image)
@@ -47,7 +32,7 @@ QImage Opaque(const QImage& image)
 
 void TPicture::SaveAsJpeg(const std::string& FileName) const
 {
-    const QImage image = Opaque(Upright(*d));
+    const QImage image = Opaque(d->Whole());
     if (image.isNull())
         throw EInvalidGraphic("Cannot decode picture \"" + NativePath(d->FileName) + "\" to save it as \"" + NativePath(FileName) + "\"");
     QByteArray encoded;

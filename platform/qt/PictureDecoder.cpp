@@ -4,6 +4,7 @@
 #include "platform/qt/HeifImagePlugin.h"
 
 #include <QImageReader>
+#include <QRect>
 #include <QSemaphore>
 #include <QTransform>
 
@@ -78,7 +79,7 @@ public:
         }
         const QSize target = sizeFor(Swaps(reader.transformation()) ? stored.transposed() : stored);
         DecodeBudget hold;
-        if (!target.isValid() || !hold.Take(Need(stored, reader.imageFormat(), target), control))
+        if (!target.isValid() || !hold.Take(Need(stored, reader.imageFormat(), target, IsHeifFormat(format)), control))
             return {};
         // A vector picture renders at the size asked for, and the HEIF reader picks its
         // embedded preview by it; scaling anything else in the reader would skip the
@@ -99,10 +100,14 @@ private:
         reader.setAutoTransform(true);
     }
 
-    // The picture as decoded, its 32-bit copy unless it is one already, and the result.
-    static std::int64_t Need(QSize stored, QImage::Format format, QSize target)
+    // The picture as decoded, its 32-bit copy unless it is one already, and the result. A HEIF
+    // picture is decoded into planes (up to two bytes a sample), then into 8-bit colour,
+    // which is scaled in the reader.
+    static std::int64_t Need(QSize stored, QImage::Format format, QSize target, bool heif)
     {
         const std::int64_t pixels = std::int64_t(stored.width()) * stored.height();
+        if (heif)
+            return pixels * (3 + 4) + std::int64_t(target.width()) * target.height() * 4 * 2;
         const int depth = format == QImage::Format_Invalid ? 32 : QImage(1, 1, format).depth();
         const std::int64_t decoded = pixels * qMax(depth, 8) / 8;
         const std::int64_t converted = Is32Bit(format) ? 0 : pixels * 4;
@@ -180,6 +185,21 @@ qint64 PictureInput::readData(char* data, qint64 maxSize)
     return File->ReadAt(data, std::size_t(maxSize), at);
 }
 
+namespace {
+
+DecodeBudget::Grant& Granter()
+{
+    static DecodeBudget::Grant granter;
+    return granter;
+}
+
+} // namespace
+
+void DecodeBudget::GrantBy(Grant Ask)
+{
+    Granter() = std::move(Ask);
+}
+
 DecodeBudget::~DecodeBudget()
 {
     if (Megabytes > 0)
@@ -191,12 +211,58 @@ bool DecodeBudget::Take(std::int64_t need, const DecodeControl& control)
     const std::int64_t megabytes = qMax<std::int64_t>(1, (need + Megabyte - 1) / Megabyte);
     if (Megabytes > 0 || need < 0 || megabytes > Bytes / Megabyte)
         return false;
+    if (Granter()) {
+        if (!Granter()(need))
+            return false;
+        control.StartClock();
+        return true;
+    }
     while (!Budget().tryAcquire(int(megabytes), 20))
         if (control.Cancelled())
             return false;
     Megabytes = int(megabytes);
     control.StartClock();
     return true;
+}
+
+QRect PictureDestRect(QSize Picture, QSize Box, bool Proportional, bool Center)
+{
+    int w = Picture.width();
+    int h = Picture.height();
+    const int cw = Box.width();
+    const int ch = Box.height();
+    // Shrink to fit, never enlarge; the sides are truncated as the familiar picture box does.
+    if (Proportional && w > 0 && h > 0 && (w > cw || h > ch)) {
+        const double aspect = double(w) / h;
+        if (w > h) {
+            w = cw;
+            h = int(cw / aspect);
+            if (h > ch) {
+                h = ch;
+                w = int(ch * aspect);
+            }
+        } else {
+            h = ch;
+            w = int(ch * aspect);
+            if (w > cw) {
+                w = cw;
+                h = int(cw / aspect);
+            }
+        }
+    }
+    QRect dest(0, 0, w, h);
+    if (Center)
+        dest.translate((cw - w) / 2, (ch - h) / 2);
+    return dest;
+}
+
+QSize FitInBox(QSize picture, QSize box)
+{
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return picture;
+    // Never thinner than a pixel.
+    const QSize inside(qMax(1, box.width()), qMax(1, box.height()));
+    return PictureDestRect(picture, inside, true, false).size().expandedTo(QSize(1, 1));
 }
 
 QImage ScaledTo(QImage image, QSize size)

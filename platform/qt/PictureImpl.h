@@ -2,6 +2,7 @@
 // The toolkit side of TPicture, for platform/qt only: the source bytes, the decoder's
 // format, and a picture handed over already decoded (from a worker thread, as a QImage).
 #include "platform/Picture.h"
+#include "platform/qt/PictureDecoder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -9,11 +10,15 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class SealedMemory;
 
 struct TPicture::Impl {
     std::string FileName;
-    QByteArray Bytes;           // the source file as loaded; empty for a handed-over image
+    std::shared_ptr<SealedMemory> Sealed; // a stranger's bytes, decoded in the decoder processes only
+    QByteArray Bytes;           // the source file as loaded (over Sealed for a stranger's); empty for a handed-over image
     QByteArray Format;          // the decoder's name, from the extension
     QSize Size;                 // as drawn: the orientation tag applied
     bool HasAlpha = false;
@@ -24,6 +29,8 @@ struct TPicture::Impl {
     // bottom-left colour is keyed out (other formats keep their own transparency only).
     // Null when the bytes do not decode.
     QImage Render(QSize Target, bool KeyColour) const;
+    // The whole picture, upright, at its own size; null when it does not decode.
+    QImage Whole() const;
 };
 
 // Hands an image decoded elsewhere to Picture: it shows Image and reports Size as its size
@@ -32,8 +39,6 @@ struct TPicture::Impl {
 void SetDecodedPicture(TPicture& Picture, const QImage& Image, QSize Size,
                        const std::string& FileName = std::string(), const QByteArray& Bytes = QByteArray());
 
-// Where a picture of size Picture lands in a box of size Box, as TImage draws it.
-QRect PictureDestRect(QSize Picture, QSize Box, bool Proportional, bool Center);
 
 // The decoder name for a kiosk path's extension, or empty when no installed decoder takes it.
 QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension = nullptr);

@@ -9,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,8 @@ private:
     static boolean Fill(j_decompress_ptr info);
     static void Skip(j_decompress_ptr info, long count);
     static void TermSource(j_decompress_ptr) {}
+    static boolean ReadApp1(j_decompress_ptr info);
+    bool Take(JOCTET* into, std::size_t count);
 
     void ReadOrientation();
     bool AllCoefficientsIn() const;
@@ -82,6 +85,9 @@ private:
     bool ReachedEnd = false; // the bytes ran out and an end marker was put in their place
     std::vector<JOCTET> Chunk;
     std::vector<JOCTET> CmykRow;
+    // The first Exif segment's TIFF block; every later APP1 segment is skipped unread.
+    std::vector<JOCTET> Exif;
+    bool ExifSeen = false;
 };
 
 Session::Session(PictureInput& in, const DecodeControl* control) : In(in), Control(control)
@@ -151,6 +157,54 @@ void Session::Skip(j_decompress_ptr info, long count)
         s.Escape();
 }
 
+bool Session::Take(JOCTET* into, std::size_t count)
+{
+    while (count > 0) {
+        if (Source.bytes_in_buffer == 0)
+            Fill(&Info);
+        if (ReachedEnd)
+            return false;
+        const std::size_t n = std::min(count, Source.bytes_in_buffer);
+        if (into) {
+            std::memcpy(into, Source.next_input_byte, n);
+            into += n;
+        }
+        Source.next_input_byte += n;
+        Source.bytes_in_buffer -= n;
+        count -= n;
+    }
+    return true;
+}
+
+boolean Session::ReadApp1(j_decompress_ptr info)
+{
+    Session& s = Of(info);
+    JOCTET length[2];
+    if (!s.Take(length, 2))
+        return TRUE;
+    const std::size_t size = (std::size_t(length[0]) << 8 | length[1]);
+    if (size < 2)
+        return TRUE;
+    std::size_t rest = size - 2;
+    JOCTET tag[6];
+    if (s.ExifSeen || rest < sizeof tag) {
+        (*s.Source.skip_input_data)(info, long(rest));
+        return TRUE;
+    }
+    if (!s.Take(tag, sizeof tag))
+        return TRUE;
+    rest -= sizeof tag;
+    if (std::memcmp(tag, "Exif\0\0", 6) != 0) {
+        (*s.Source.skip_input_data)(info, long(rest));
+        return TRUE;
+    }
+    s.ExifSeen = true;
+    s.Exif.resize(rest);
+    if (!s.Take(s.Exif.data(), rest))
+        s.Exif.clear();
+    return TRUE;
+}
+
 bool Session::Begin()
 {
     if (setjmp(Jump))
@@ -171,7 +225,8 @@ bool Session::Begin()
     }
     Progress.progress_monitor = Monitor;
     Info.progress = &Progress;
-    jpeg_save_markers(&Info, JPEG_APP0 + 1, 0xFFFF);
+    // A file may hold thousands of APP1 segments; libjpeg would keep every one.
+    jpeg_set_marker_processor(&Info, JPEG_APP0 + 1, ReadApp1);
     if (jpeg_read_header(&Info, TRUE) != JPEG_HEADER_OK)
         return false;
     ReadOrientation();
@@ -180,12 +235,8 @@ bool Session::Begin()
 
 void Session::ReadOrientation()
 {
-    for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
-            Orientation = TJpegMarkers::ReadExifBlock(m->data + 6, m->data_length - 6).Orientation;
-            return;
-        }
-    }
+    if (!Exif.empty())
+        Orientation = TJpegMarkers::ReadExifBlock(Exif.data(), Exif.size()).Orientation;
 }
 
 bool Session::Plan(QSize target)
@@ -207,7 +258,8 @@ bool Session::Plan(QSize target)
 std::int64_t Session::Need(QSize drawn) const
 {
     const std::int64_t outWidth = Info.output_width, outHeight = Info.output_height;
-    std::int64_t need = outWidth * outHeight * 4 + std::int64_t(drawn.width()) * drawn.height() * 4 * 2;
+    std::int64_t need = outWidth * outHeight * 4 + std::int64_t(drawn.width()) * drawn.height() * 4 * 2 +
+                        std::int64_t(Exif.capacity());
     int maxV = 1;
     for (int c = 0; c < Info.num_components; ++c)
         maxV = qMax(maxV, Info.comp_info[c].v_samp_factor);

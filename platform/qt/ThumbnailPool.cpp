@@ -1,5 +1,6 @@
 #include "platform/qt/ThumbnailPool.h"
 
+#include "platform/qt/DecoderPool.h"
 #include "platform/qt/ThumbnailDecoder.h"
 
 #include <QThread>
@@ -14,8 +15,10 @@
 
 namespace {
 
-// How often a page that waits for its decodes asks whether the medium is still there.
+// How often a page that waits for its decodes asks whether the medium is still there, and
+// lets the screen answer a touch.
 constexpr std::chrono::milliseconds PresenceCheck{100};
+constexpr std::chrono::milliseconds PumpEvery{20};
 
 // The results of one page, filled by the workers and read by the calling thread.
 struct Page {
@@ -40,9 +43,8 @@ public:
         if (!Cancelled.load()) {
             ThumbnailDecoder::Options options;
             options.Root = Job.Root;
-            options.AllowExif = Job.AllowExif;
             options.Cancelled = &Cancelled;
-            image = ThumbnailDecoder::Decode(Job.File, Job.Cell, nullptr, options);
+            image = ThumbnailDecoder::Decode(Job.File, Job.Cell, options);
         }
         {
             std::lock_guard lock(PageOf.Lock);
@@ -63,7 +65,8 @@ private:
 
 ThumbnailPool::ThumbnailPool(int threads)
 {
-    Workers.setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
+    // One thread for each decoder process: each hands a cell to one and waits for its pixels.
+    Workers.setMaxThreadCount(threads > 0 ? threads : DecoderPool::Instance().Count());
 }
 
 ThumbnailPool::~ThumbnailPool()
@@ -81,8 +84,13 @@ void ThumbnailPool::Stop()
     ::malloc_trim(0);
 }
 
-void ThumbnailPool::Load(const QList<Request>& cells, const Deliver& deliver, const Present& present)
+void ThumbnailPool::Load(const QList<Request>& cells, const Deliver& deliver, const Present& present, const Pump& pump)
 {
+    // A page asked for while this thread waits for another (a tap on an arrow, answered by
+    // the pump) takes over: the earlier page stops where it is, its decodes in flight with it.
+    if (Loading)
+        Stop();
+    const std::uint64_t generation = ++Generation;
     Page page(cells.size());
     std::vector<std::unique_ptr<CellTask>> tasks;
     Cancelled = false;
@@ -92,19 +100,36 @@ void ThumbnailPool::Load(const QList<Request>& cells, const Deliver& deliver, co
     // queue is emptied and the running workers are waited for first.
     struct StopOnExit {
         ThumbnailPool& Pool;
-        ~StopOnExit() { Pool.Stop(); }
-    } stop{*this};
+        bool WasLoading;
+        ~StopOnExit()
+        {
+            Pool.Stop();
+            Pool.Loading = WasLoading;
+        }
+    } stop{*this, Loading};
+    Loading = true;
     for (auto& task : tasks)
         Workers.start(task.get());
+    auto lastLook = std::chrono::steady_clock::now();
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         // A cell nobody has picked up yet is decoded here rather than waited for, unless
-        // this thread must keep watching the medium meanwhile.
-        if (!present && Workers.tryTake(tasks[k].get()))
+        // this thread must keep watching the medium or answering the screen meanwhile.
+        if (!present && !pump && Workers.tryTake(tasks[k].get()))
             tasks[k]->run();
         std::unique_lock lock(page.Lock);
-        while (!page.Ready.wait_for(lock, PresenceCheck, [&] { return bool(page.Done[k]); })) {
-            if (present && !present())
-                return;
+        while (!page.Ready.wait_for(lock, pump ? PumpEvery : PresenceCheck, [&] { return bool(page.Done[k]); })) {
+            if (present && std::chrono::steady_clock::now() - lastLook >= PresenceCheck) {
+                lastLook = std::chrono::steady_clock::now();
+                if (!present())
+                    return;
+            }
+            if (pump) {
+                lock.unlock();
+                pump();
+                if (Generation != generation)
+                    return;
+                lock.lock();
+            }
         }
         QImage image = std::move(page.Images[k]);
         lock.unlock();

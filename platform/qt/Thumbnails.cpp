@@ -7,6 +7,8 @@
 #include "platform/qt/PictureImpl.h"
 #include "platform/qt/ThumbnailPool.h"
 
+#include <QCoreApplication>
+
 
 #include <cmath>
 
@@ -42,7 +44,7 @@ void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver,
     QList<ThumbnailPool::Request> requests;
     for (const TCell& cell : Cells) {
         // Decoded for the box's screen pixels, so a scaled-up screen shows a sharp picture.
-        requests.append({cell.File, cell.Image->Widget()->size(), false, Root});
+        requests.append({cell.File, cell.Image->Widget()->size(), Root});
     }
     ThumbnailPool::Present present;
     if (!Root.empty())
@@ -54,5 +56,9 @@ void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver,
         const QSize design = FitToScreen(image, *cell.Image);
         SetDecodedPicture(cell.Image->Picture(), image, design, cell.File);
         return Deliver(std::size_t(k), true);
-    }, present);
+    }, present, [] {
+        // A touch while the page loads is answered now (the editor opens on a photo already
+        // shown); the screens' timers wait, as they do inside any handler.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    });
 }

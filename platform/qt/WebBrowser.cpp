@@ -3,7 +3,6 @@
 #include "platform/Paths.h"
 #include "platform/qt/Kiosk.h"
 
-#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -59,10 +58,6 @@ QWebEngineView* MakeView(QWidget* parent)
     return view;
 }
 
-// Under a Wayland compositor a window whose web view is hidden stops presenting its frames
-// (the screens above it never appear), so there the page is left running when covered.
-bool CanFreeze() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-
 QWebEngineView* View(const TControl& control) { return static_cast<QWebEngineView*>(control.Widget()); }
 
 } // namespace
@@ -96,7 +91,7 @@ void TWebBrowser::Navigate(const std::string& Path)
 
 void TWebBrowser::Pause()
 {
-    if (FPaused || !CanFreeze())
+    if (FPaused)
         return;
     FPaused = true;
     // Only a page that is not shown may be frozen.

@@ -22,8 +22,9 @@ public:
     {
         for (const std::string& folder : mounted_)
             Shell("umount -l '" + folder + "'");
+        // The mount helper sets the device read-only; the next user of the loop device writes.
         if (!loop_.empty())
-            Shell("losetup -d " + loop_);
+            Shell("blockdev --setrw " + loop_ + "; losetup -d " + loop_);
     }
 
     // Why this machine cannot make a card, or "" when it can.

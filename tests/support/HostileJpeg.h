@@ -56,6 +56,19 @@ inline QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times)
     return out + QByteArray("\xFF\xD9", 2);
 }
 
+// The same file with Count full-size APP1 segments (64 KB each, each tagged as Exif) after its
+// start marker: a decoder that keeps every segment holds them all.
+inline QByteArray WithApp1Segments(const QByteArray& jpeg, int count)
+{
+    QByteArray segment("\xFF\xE1\xFF\xFF" "Exif\0\0", 10);
+    segment += QByteArray(0xFFFF - 2 - 6, '\0');
+    QByteArray out = jpeg.left(2);
+    out.reserve(jpeg.size() + qsizetype(count) * segment.size());
+    for (int k = 0; k < count; ++k)
+        out += segment;
+    return out + jpeg.mid(2);
+}
+
 // The number of scans in a file.
 inline int Scans(const QByteArray& jpeg) { return int(jpeg.count(QByteArray("\xFF\xDA", 2))); }
 

@@ -6,6 +6,7 @@
 #include "support/HostileJpeg.h"
 
 #include "platform/Paths.h"
+#include "platform/qt/DecoderPool.h"
 #include "platform/qt/PictureImpl.h"
 
 #include <sys/inotify.h>
@@ -158,4 +159,35 @@ TEST_F(HostileCard, PageOfTwentyProgressiveCameraPhotosCompletesWithinTheDecodin
               20);
     // Within the decoding budget, what the page holds beside it included.
     EXPECT_LT(PeakResidentBytes() - before, std::int64_t(512) << 20) << "peak grew by " << (PeakResidentBytes() - before) / (1 << 20) << " MiB";
+}
+
+namespace {
+
+// The largest peak resident memory of any decoder process.
+std::int64_t DecodersPeakBytes()
+{
+    std::int64_t peak = 0;
+    for (pid_t pid : DecoderPool::Instance().Pids()) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                peak = std::max<std::int64_t>(peak, std::stoll(line.substr(6)) * 1024);
+    }
+    return peak;
+}
+
+} // namespace
+
+TEST_F(HostileCard, PhotosOfThousandsOfExifSegmentsShowKeepingOnlyTheFirst)
+{
+    // 1500 segments of 64 KB: 98 MB in every file, which a decoder keeping them all would hold.
+    const QByteArray photo = HostileJpeg::WithApp1Segments(Photo(), 1500);
+    for (int k = 0; k < 4; ++k)
+        WriteCardFile("DCIM/p0" + std::to_string(k) + ".jpg", photo);
+    UpToBrowser();
+    EXPECT_EQ(std::count_if(Form1->Grid.Cells.begin(), Form1->Grid.Cells.end(),
+                            [](const auto& cell) { return TGrid::PhotoShown(*cell); }),
+              4);
+    EXPECT_LT(DecodersPeakBytes(), std::int64_t(80) << 20) << DecodersPeakBytes() / (1 << 20) << " MiB";
 }

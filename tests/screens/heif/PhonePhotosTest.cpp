@@ -14,7 +14,12 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <ostream>
 
 using Codec = HeifWriter::Codec;
@@ -305,3 +310,69 @@ TEST_F(PhonePhotos, JpegPhotoStaysItsOriginalWithTheSettingOn)
 }
 
 } // namespace
+
+// A phone's embedded thumbnail that shows another picture (here another colour) is never what
+// the customer sees: the browser, the editor and the review all show the primary image, the
+// one that is printed.
+TEST_F(PhonePhotos, EveryScreenShowsThePrimaryImageNeverTheEmbeddedThumbnail)
+{
+    HeifWriter::Picture heif;
+    heif.Stored = QImage(1200, 800, QImage::Format_RGB32);
+    heif.Stored.fill(Qt::red);
+    heif.Thumbnail = QImage(960, 640, QImage::Format_RGB32);
+    heif.Thumbnail.fill(Qt::green);
+    heif.ThumbnailBox = 240;
+    MakeCard({{"phone.heic", HeifWriter::Encode(heif).toStdString()}});
+    UpToBrowserWithCard();
+    const auto middle = [](const TImage& box) {
+        const QImage shown = box.Widget()->grab().toImage();
+        return TestPictures::Colour(shown.pixel(shown.width() / 2, shown.height() / 2));
+    };
+    const TImage* cell = CellOf("phone.heic");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(middle(*cell), 'R');
+
+    Choose(*cell);
+    ASSERT_TRUE(OnTop(Form2));
+    EXPECT_EQ(middle(Form2->Image1), 'R');
+    PutIntoBasket(1);
+
+    Application->Dispatch([] { Orvanta->ShowScreen("Zakaz"); });
+    ASSERT_TRUE(OnTop(Form4));
+    ASSERT_TRUE(Form4->Grid.Cells[0]->Visible());
+    EXPECT_EQ(middle(*Form4->Grid.Cells[0]), 'R');
+}
+
+// The card pulled while a page of phone photos decodes: the page stops there, decodes in
+// flight included, and the kiosk stays up, whatever the HEIF decoder makes of reads that
+// fail under it.
+TEST_F(PhonePhotos, PullingTheCardDuringAPageOfHeicPhotosStopsThePage)
+{
+    QImage scene(2400, 1800, QImage::Format_RGB32);
+    for (int y = 0; y < scene.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
+        for (int x = 0; x < scene.width(); ++x)
+            line[x] = qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF);
+    }
+    const QByteArray photo = QByteArray::fromStdString(HeifFiles::Photo(scene, Codec::Hevc));
+    for (int k = 0; k < 12; ++k)
+        WriteCardFile("DCIM/IMG_" + std::to_string(1000 + k) + ".HEIC", photo);
+    UpToClientScreen();
+
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, (Folder / "card/DCIM").c_str(), IN_OPEN), 0);
+    std::thread puller([&] {
+        char events[4096];
+        if (::read(watch, events, sizeof events) > 0)
+            std::filesystem::rename(Folder / "card", Folder / "pulled");
+    });
+    Type("77K");
+    ::close(watch);
+    puller.join();
+
+    EXPECT_LT(std::count_if(Form1->Grid.Cells.begin(), Form1->Grid.Cells.end(),
+                            [](const auto& cell) { return TGrid::PhotoShown(*cell); }),
+              12) << "the page stopped at the pull";
+    Orvanta->FTimer->Tick();
+    EXPECT_FALSE(OnTop(Form1));
+}

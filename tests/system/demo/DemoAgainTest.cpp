@@ -1,5 +1,5 @@
 // Laying a kiosk folder out again keeps what the shop made of it, and the demo plays a whole
-// visit again however many orders earlier runs left.
+// visit again however many orders earlier runs left, and in the terminal's session too.
 #include "core/Parametry.h"
 #include "support/Command.h"
 #include "support/TempDir.h"
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <unistd.h>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -117,6 +118,32 @@ TEST(Demo, RunsAgainAndAgain)
         orders.insert(order[1]);
     }
     EXPECT_EQ(orders.size(), 2u) << "each visit has an order folder of its own";
+}
+
+// The visit in the terminal's session: the kiosk in cage as the unprivileged user the script
+// makes, on a kiosk folder of its own, with the same screenshots.
+TEST(Demo, PlaysItsVisitInCage)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs the kiosk as another user: root only (as CI does)";
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const std::string kiosk = dir / "kiosk";
+    ASSERT_EQ(Layout(kiosk), "");
+    std::string output;
+    ASSERT_EQ(RunCommand(Quote(BUILD_DIR "/demo/kiosk_samplecard") + " " + Quote(kiosk + "/card-tray"), output), 0)
+        << output;
+    const int status = RunCommand("cd " + Quote(SOURCE_DIR) +
+                                      " && env -u DISPLAY -u WAYLAND_DISPLAY bash demo/visit.sh --cage " + Quote(kiosk),
+                                  output);
+    ASSERT_EQ(status, 0) << output << TempDir::Read(kiosk + "/kiosk.log");
+    for (const char* shot : {"01-start", "02-client-number", "04-photos", "05-editor", "10-order-review", "11-end",
+                             "12-start-again"})
+        EXPECT_TRUE(fs::is_regular_file(kiosk + "/screenshots/" + shot + ".png")) << shot;
+    std::string owner;
+    RunCommand("stat -c %U " + Quote(kiosk + "/Orders/2712/Order.txt"), owner);
+    EXPECT_EQ(owner, "kiosk-session\n") << "the order is written by the session's user";
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // The terminal as a shop sets it up: the package built from this tree, checked by lintian,
 // installed with apt, and what it laid out; then the installed kiosk run by the kiosk user
-// the way its unit runs it (cage, minus the virtual terminal: headless, software rendering),
-// seen through screenshots. The tests run in order on one installation, purged at the end.
+// the way its unit runs it (cage, with an Xvfb window for the virtual terminal's screen and
+// software rendering), seen through screenshots. The tests run in order on one installation, purged at the end.
 #include "support/CardImage.h"
 #include "support/CameraJpeg.h"
 #include "support/Command.h"
 #include "support/TempDir.h"
+#include "system/visit/CageSession.h"
 
 #include <QColor>
+#include <QPoint>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <regex>
 #include <poll.h>
 #include <sys/file.h>
@@ -34,6 +37,8 @@ namespace {
 const std::string Kiosk = "/var/lib/photo-kiosk";
 const std::string Unit = "/lib/systemd/system/photo-kiosk.service";
 const std::string MountHelper = "/usr/libexec/photo-kiosk/kiosk-mount";
+// The helper by hand, with the file system type udev would have probed on the card.
+const std::string MountCard = "ID_FS_TYPE=exfat " + MountHelper;
 
 // One shell word, whatever the text holds.
 std::string Quote(const std::string& text) { return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'"; }
@@ -154,6 +159,7 @@ protected:
         LockFd = ::open("/run/lock/photo-kiosk-package-test.lock", O_CREAT | O_RDWR, 0644);
         if (LockFd >= 0)
             ::flock(LockFd, LOCK_EX);
+        SuiteStart = fs::file_time_type::clock::now();
         std::error_code ec;
         if (fs::exists(Kiosk + "/Orders") && !fs::is_empty(Kiosk + "/Orders", ec)) {
             Skipped = Kiosk + "/Orders holds orders: a working terminal, which the test leaves alone";
@@ -181,10 +187,16 @@ protected:
         if (!Skipped.empty())
             return;
         // The orders the tests made, so that the purge takes the whole folder.
-        for (const char* order : {"17", "18"})
+        for (const char* order : {"16", "17", "18"})
             fs::remove_all(Kiosk + "/Orders/" + order);
         if (Installed())
             Apt("purge photo-kiosk");
+        // The copies of the test's own edits that the purges kept.
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/var/backups", ec))
+            if (entry.path().filename().string().rfind("photo-kiosk-", 0) == 0 &&
+                fs::last_write_time(entry.path(), ec) >= SuiteStart)
+                fs::remove_all(entry.path(), ec);
         if (LockFd >= 0)
             ::close(LockFd);
     }
@@ -200,6 +212,7 @@ protected:
 
     static inline std::string Skipped, Failure, BuildOutput, InstallOutput, DebFile;
     static inline int LockFd = -1;
+    static inline fs::file_time_type SuiteStart;
 };
 
 TEST_F(InstalledPackage, IsLintianCleanAndPullsItsRuntimeFromDebianOnly)
@@ -210,7 +223,7 @@ TEST_F(InstalledPackage, IsLintianCleanAndPullsItsRuntimeFromDebianOnly)
     Shell("dpkg-deb -f " + Quote(Deb()) + " Depends", &depends);
     for (const char* runtime : {"cage", "qt6-wayland", "fonts-liberation2", "fonts-dejavu-core", "locales"})
         EXPECT_NE(depends.find(runtime), std::string::npos) << runtime << " missing from " << depends;
-    for (const char* tool : {"lintian", "grim", "debhelper", "cmake", "-dev"})
+    for (const char* tool : {"lintian", "xvfb", "debhelper", "cmake", "-dev"})
         EXPECT_EQ(depends.find(tool), std::string::npos) << tool << " is no runtime dependency: " << depends;
 }
 
@@ -292,6 +305,33 @@ TEST_F(InstalledPackage, UnitRunsTheKioskInCageAsTheKioskUserAndVerifies)
     EXPECT_FALSE(fs::exists("/etc/systemd/system/graphical.target.wants/photo-kiosk.service"));
 }
 
+// The upload service is installed off: its own user, sharing only the phone folder's group with
+// the kiosk, a unit that verifies, and a Config.ini whose phones are off until the shop says.
+TEST_F(InstalledPackage, UploadServiceHasItsOwnUserAndUnitAndStaysOffUntilTheShopTurnsItOn)
+{
+    const std::string unit = "/lib/systemd/system/photo-kiosk-upload.service";
+    std::string output;
+    EXPECT_EQ(Shell("systemd-analyze verify " + unit, &output), 0) << output;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(Trimmed(CommandOutput("grep -c '^User=kiosk-upload$' " + unit)), "1");
+    EXPECT_FALSE(fs::exists("/etc/systemd/system/multi-user.target.wants/photo-kiosk-upload.service"));
+    for (const char* user : {"kiosk", "kiosk-upload"}) {
+        std::string groups;
+        ASSERT_EQ(Shell(std::string("id -nG ") + user, &groups), 0) << groups;
+        EXPECT_TRUE(std::regex_search(groups, std::regex("\\bkiosk-phone\\b"))) << user << ": " << groups;
+    }
+    for (const std::string folder : {Kiosk + "/phone", Kiosk + "/phone/spool"})
+        EXPECT_EQ(Trimmed(CommandOutput("stat -c '%U:%G %a' " + Quote(folder))), "root:kiosk-phone 2770") << folder;
+    const std::string config = TempDir::Read(Kiosk + "/Config.ini");
+    EXPECT_NE(config.find("[Phone][On]\r\nNo\r\n"), std::string::npos);
+    EXPECT_NE(config.find("/var/lib/photo-kiosk/card/\r\n/var/lib/photo-kiosk/phone/drive/\r\n"), std::string::npos);
+    const std::string service = "/usr/libexec/photo-kiosk/kiosk-upload";
+    EXPECT_NE(Needed(service).find("libmicrohttpd"), std::string::npos) << Needed(service);
+    EXPECT_EQ(Needed(service).find("Qt6"), std::string::npos) << "the service links no toolkit";
+    EXPECT_EQ(Shell("runuser -u kiosk-upload -- " + service + " " + Kiosk, &output), 0) << output;
+    EXPECT_NE(output.find("photos from phones are off"), std::string::npos) << output;
+}
+
 TEST_F(InstalledPackage, LocaleOfTheUnitIsInstalledAndTheCheckPassesAsTheKioskUser)
 {
     const UnitSettings unit = ReadUnit();
@@ -329,8 +369,13 @@ TEST_F(InstalledPackage, UdevRuleParsesAndRunsTheInstalledHelper)
     for (const std::string& line : lines)
         EXPECT_NE(line.find("Reading rules file"), std::string::npos) << line;
     const std::string text = TempDir::Read(rules);
-    for (const char* action : {" add $devnode", " remove $devnode"})
-        EXPECT_NE(text.find(MountHelper + action), std::string::npos) << action;
+    // The helper gets the event's action, device, probed type and number, and nothing the
+    // medium names.
+    for (const char* variable : {"ACTION=$env{ACTION}", "DEVNAME=$devnode", "ID_FS_TYPE=$env{ID_FS_TYPE}",
+                                 "SEQNUM=$env{SEQNUM}"})
+        EXPECT_NE(text.find(std::string(" -E ") + variable + " "), std::string::npos) << variable;
+    EXPECT_NE(text.find(" " + MountHelper + "\""), std::string::npos);
+    EXPECT_EQ(text.find("LABEL}"), std::string::npos);
     EXPECT_EQ(::access(MountHelper.c_str(), X_OK), 0);
 }
 
@@ -378,22 +423,27 @@ TEST_F(InstalledPackage, MountHelperMountsACardReadOnlyAtTheDriveRootAndUnmounts
         TempDir elsewhere;
         CardImage::Shell("mount.exfat-fuse -o ro " + card.Device() + " " + Quote(elsewhere.Path()));
         ASSERT_NE(MountOf(elsewhere.Path()), "");
-        EXPECT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
+        EXPECT_EQ(Shell(MountCard + " add " + card.Device(), &output), 0) << output;
         EXPECT_EQ(MountOf(root), "");
         Shell("umount " + Quote(elsewhere.Path()));
     }
-    ASSERT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
+    ASSERT_EQ(Shell(MountCard + " add " + card.Device(), &output), 0) << output;
     const std::string mounted = MountOf(root);
     EXPECT_EQ(mounted.rfind(card.Device() + " ", 0), 0u) << mounted;
     for (const char* option : {"ro", "nosuid", "nodev", "noexec"})
         EXPECT_TRUE(std::regex_search(mounted, std::regex(std::string("[ ,]") + option + "(,|$)")))
             << option << " missing: " << mounted;
+    // Without the kernel's exfat driver the FUSE daemon reads the card, as its own user.
+    if (CommandOutput("grep -w exfat /proc/filesystems").empty()) {
+        EXPECT_NE(Trimmed(CommandOutput("pgrep -u kiosk-media -f mount.exfat-fuse")), "");
+        EXPECT_EQ(Trimmed(CommandOutput("pgrep -u root -f 'exfat-fuse.*[/]run/photo-kiosk-mount'")), "");
+    }
     // The kiosk user reads the customer's photos.
     const UnitSettings unit = ReadUnit();
     EXPECT_EQ(Shell(AsKiosk(unit, "head -c 2 " + Quote(root + "/DCIM/IMG_0001.JPG") + " >/dev/null"), &output), 0)
         << output;
     // Another medium while one is in is left alone; a removal of another device changes nothing.
-    EXPECT_EQ(Shell(MountHelper + " add /dev/null", &output), 0) << output;
+    EXPECT_EQ(Shell(MountCard + " add /dev/null", &output), 0) << output;
     EXPECT_EQ(Shell(MountHelper + " remove /dev/loop-none", &output), 0) << output;
     EXPECT_EQ(MountOf(root), mounted);
 
@@ -402,56 +452,40 @@ TEST_F(InstalledPackage, MountHelperMountsACardReadOnlyAtTheDriveRootAndUnmounts
     EXPECT_TRUE(fs::is_empty(root));
 }
 
-// The installed kiosk in cage, started as the unit starts it, with cage's headless backend
-// and pixman renderer instead of the virtual terminal's screen and GPU.
-class CageSession {
+// The installed kiosk in cage, started as the unit starts it (its user, environment, working
+// folder and command line), cage drawing on its x11 backend into a window of an Xvfb screen in
+// place of the virtual terminal's screen and GPU. The screenshots are the Xvfb screen's.
+class UnitSession {
 public:
-    explicit CageSession(const UnitSettings& unit) : Unit(unit)
+    explicit UnitSession(const UnitSettings& unit) : Screen(Dir / "xvfb.log")
     {
-        // A runtime folder per build tree, the kiosk user's, as logind would make it.
-        RuntimeDir = "/run/photo-kiosk-test-" + std::to_string(std::hash<std::string>{}(BUILD_DIR) % 1000000);
-        fs::remove_all(RuntimeDir);
-        fs::create_directories(RuntimeDir);
-        Shell("chown kiosk:kiosk " + RuntimeDir + " && chmod 700 " + RuntimeDir);
-        const std::map<std::string, std::string> headless = {{"XDG_RUNTIME_DIR", RuntimeDir},
-                                                             {"WLR_BACKENDS", "headless"},
-                                                             {"WLR_RENDERER", "pixman"},
-                                                             {"WLR_LIBINPUT_NO_DEVICES", "1"}};
-        Log = RuntimeDir + ".log";
-        // The session's leader names itself: every process of the kiosk is in its group.
-        const std::string pidFile = RuntimeDir + ".pid";
-        fs::remove(pidFile);
-        Shell("setsid sh -c " + Quote("echo $$ >" + pidFile + "; " + AsKiosk(unit, unit.ExecStart, headless)) + " >" +
-              Log + " 2>&1 </dev/null &");
-        for (int i = 0; i < 100 && Group <= 0; ++i) {
-            Group = std::atoi(TempDir::Read(pidFile).c_str());
-            if (Group <= 0)
-                std::this_thread::sleep_for(50ms);
+        if (Screen.Display().empty())
+            return;
+        // The unit's cache folder, which systemd makes for it: the kiosk user's home.
+        std::map<std::string, std::string> env = unit.Environment;
+        if (const auto home = env.find("HOME"); home != env.end() && !fs::exists(home->second)) {
+            fs::create_directories(home->second);
+            Shell("chown kiosk:kiosk " + Quote(home->second));
+            MadeHome = home->second;
         }
-        fs::remove(pidFile);
+        std::vector<std::string> command;
+        std::istringstream words(unit.ExecStart);
+        for (std::string word; words >> word;)
+            command.push_back(word);
+        Started = Session.Start(Screen, unit.User, unit.WorkingDirectory, command, env, Dir / "session.log") &&
+                  Session.FillScreen(Screen, 1024, 768);
     }
-    ~CageSession()
+    ~UnitSession()
     {
-        if (Group > 0)
-            ::kill(-Group, SIGTERM);
-        for (int i = 0; i < 50 && Shell("pgrep -g " + std::to_string(Group) + " >/dev/null") == 0; ++i)
-            std::this_thread::sleep_for(100ms);
-        if (Group > 0)
-            ::kill(-Group, SIGKILL);
-        fs::remove_all(RuntimeDir);
-        fs::remove(Log);
+        Session.Process().Stop();
+        if (!MadeHome.empty())
+            fs::remove_all(MadeHome);
     }
 
-    // The screen grim sees, null while the compositor is not up.
-    QImage Screenshot() const
-    {
-        const std::string file = RuntimeDir + "/screen.png";
-        fs::remove(file);
-        if (Shell(AsKiosk(Unit, "grim " + Quote(file),
-                        {{"XDG_RUNTIME_DIR", RuntimeDir}, {"WAYLAND_DISPLAY", "wayland-0"}})) != 0)
-            return {};
-        return QImage(QString::fromStdString(file));
-    }
+    bool Started = false;
+
+    // The screen as it is now, null when no screenshot could be taken.
+    QImage Screenshot() const { return Screen.Shot(Dir / "screen.png"); }
 
     // The first screenshot that shows what is waited for, or the last one taken.
     QImage WaitFor(const std::function<bool(const QImage&)>& shows, std::chrono::seconds limit) const
@@ -461,17 +495,20 @@ public:
             shot = Screenshot();
             if (!shot.isNull() && shows(shot))
                 return shot;
-            std::this_thread::sleep_for(500ms);
+            std::this_thread::sleep_for(250ms);
         }
         return shot;
     }
 
-    std::string Output() const { return TempDir::Read(Log); }
+    std::string Output() const { return TempDir::Read(Dir / "session.log"); }
+
+    bool Click(int x, int y) const { return Screen.Click(x, y); }
 
 private:
-    UnitSettings Unit;
-    std::string RuntimeDir, Log;
-    int Group = 0;
+    TempDir Dir;
+    VirtualScreen Screen;
+    CageSession Session;
+    std::string MadeHome;
 };
 
 // Tells when the kiosk first looks into its drive root: a card that is in before that is not
@@ -563,17 +600,18 @@ Keypad KeypadOn(QSize screen)
     return result;
 }
 
-TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCage)
+TEST_F(InstalledPackage, KioskDrawsItsStartPageInItsSession)
 {
     const UnitSettings unit = ReadUnit();
-    CageSession cage(unit);
+    UnitSession cage(unit);
+    ASSERT_TRUE(cage.Started) << cage.Output();
     const QImage start = cage.WaitFor(Drawn, 60s);
     start.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-start.png"));
     ASSERT_FALSE(start.isNull()) << "no screenshot:\n" << cage.Output();
     EXPECT_TRUE(Drawn(start)) << "the start page is not drawn (build/package-start.png):\n" << cage.Output();
 }
 
-TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumberScreenWhenACardIsIn)
+TEST_F(InstalledPackage, KioskInItsSessionTakesAClientNumberForACardAndShowsTheStartPageWhenItGoes)
 {
     if (std::string missing = CardImage::Missing(); !missing.empty())
         GTEST_SKIP() << "no card image here: " << missing;
@@ -582,7 +620,8 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumb
     ASSERT_TRUE(card.Make());
 
     const FolderOpened looked(Kiosk + "/card");
-    CageSession cage(unit);
+    UnitSession cage(unit);
+    ASSERT_TRUE(cage.Started) << cage.Output();
     ASSERT_TRUE(looked.Wait(60s)) << "the kiosk never looked at its drive root:\n" << cage.Output();
     const QImage start = cage.WaitFor(Drawn, 60s);
     ASSERT_FALSE(start.isNull()) << "no screenshot:\n" << cage.Output();
@@ -598,7 +637,7 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumb
     ASSERT_TRUE(looked.Wait(30s)) << "the kiosk stopped looking at its drive root:\n" << cage.Output();
 
     std::string output;
-    ASSERT_EQ(Shell(MountHelper + " add " + card.Device(), &output), 0) << output;
+    ASSERT_EQ(Shell(MountCard + " add " + card.Device(), &output), 0) << output;
     // The kiosk looks every 3 s; a loaded machine draws in software slowly.
     const QImage number = cage.WaitFor(keypadDrawn, 90s);
     number.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-client-number.png"));
@@ -606,9 +645,26 @@ TEST_F(InstalledPackage, KioskDrawsItsStartPageUnderHeadlessCageAndTheClientNumb
                                      << MountOf(Kiosk + "/card") << "; as the kiosk user: "
                                      << CommandOutput(AsKiosk(unit, "ls -A " + Quote(Kiosk + "/card"))) << "\n"
                                      << cage.Output();
+    // Client number 16 typed on the keypad at (368, 280), 88 x 86 keys, through cage: the
+    // kiosk user makes the order folder and the photos replace the keypad.
+    for (const QPoint key : {QPoint(0, 1), QPoint(2, 2), QPoint(2, 0)}) {
+        EXPECT_TRUE(cage.Click(368 + 88 * key.x() + 44, 280 + 345 - 86 * key.y() - 43));
+        std::this_thread::sleep_for(300ms);
+    }
+    const std::string order = Kiosk + "/Orders/16";
+    const QImage photos =
+        cage.WaitFor([&](const QImage& shot) { return keypadGone(shot) && fs::exists(order + "/Order.txt"); }, 30s);
+    photos.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-photos.png"));
+    EXPECT_EQ(TempDir::Read(order + "/Order.txt"), "0\r\n") << "(build/package-photos.png)\n" << cage.Output();
+    EXPECT_EQ(Trimmed(CommandOutput("stat -c %U " + Quote(order))), "kiosk");
     EXPECT_EQ(Shell(MountHelper + " remove " + card.Device(), &output), 0) << output;
-    // Back to the start page once the card is out.
-    EXPECT_TRUE(keypadGone(cage.WaitFor(keypadGone, 30s))) << cage.Output();
+    // Back to the start page once the card is out: neither the browser's white nor black.
+    const auto startShown = [](const QImage& shot) {
+        const QColor corner = shot.pixelColor(4, 4);
+        return corner != QColor(Qt::white) && corner != QColor(Qt::black);
+    };
+    EXPECT_TRUE(startShown(cage.WaitFor(startShown, 30s))) << cage.Output();
+    fs::remove_all(order);
 }
 
 // Light grey dialog background with the red error icon: a message box, drawn.
@@ -625,13 +681,14 @@ bool ErrorBoxDrawn(const QImage& image)
     return light > rgb.width() * rgb.height() / 50 && red > 50;
 }
 
-TEST_F(InstalledPackage, KioskShowsItsStartUpErrorInAMessageBoxUnderHeadlessCage)
+TEST_F(InstalledPackage, KioskShowsItsStartUpErrorInAMessageBoxInItsSession)
 {
     const UnitSettings unit = ReadUnit();
     const std::string picture = Kiosk + "/Images/left.png", aside = Kiosk + "/left.png.aside";
     fs::rename(picture, aside);
     {
-        CageSession cage(unit);
+        UnitSession cage(unit);
+        EXPECT_TRUE(cage.Started) << cage.Output();
         const QImage box = cage.WaitFor(ErrorBoxDrawn, 60s);
         box.save(QString::fromStdString(std::string(BUILD_DIR) + "/package-error-box.png"));
         EXPECT_TRUE(ErrorBoxDrawn(box)) << "no message box (build/package-error-box.png):\n" << cage.Output();

@@ -81,15 +81,20 @@ public:
         return info.si_pid == 0;
     }
 
+    // A process that leads a session of its own (started through setsid) is ended with
+    // every process of its group: what it started as another user goes with it.
     void Stop()
     {
         if (pid_ <= 0)
             return;
-        ::kill(pid_, SIGTERM);
+        const pid_t target = ::getpgid(pid_) == pid_ ? -pid_ : pid_;
+        ::kill(target, SIGTERM);
         if (!WaitExit(std::chrono::seconds(5))) {
-            ::kill(pid_, SIGKILL);
+            ::kill(target, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        if (target < 0)
+            ::kill(target, SIGKILL);
         pid_ = -1;
     }
 

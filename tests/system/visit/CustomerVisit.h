@@ -3,8 +3,10 @@
 // demo's, a virtual screen, a real exFAT card for its drive root, clicks at the screen
 // positions of the design, and screenshots that find the skin's pictures where the design
 // puts them. On a screen of another size the design positions are scaled and centred as the
-// kiosk fits itself to the screen.
+// kiosk fits itself to the screen. The kiosk runs on the Xvfb screen itself, or in the
+// terminal's session: in cage, as an unprivileged user, drawing into a window of that screen.
 #include "support/CardImage.h"
+#include "CageSession.h"
 #include "PhotoRules.h"
 #include "ChildProcess.h"
 #include "VirtualScreen.h"
@@ -94,6 +96,11 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             if (CardImage::Shell(std::string("command -v ") + tool) != 0)
                 GTEST_SKIP() << tool << " missing (scripts/setup.sh installs it)";
+        if (InSession()) {
+            if (std::string missing = CageSession::Missing(); !missing.empty())
+                GTEST_SKIP() << missing;
+            ASSERT_TRUE(CageSession::EnsureUser(CageSession::TestUser));
+        }
         kiosk_ = dir_ / "kiosk";
         root_ = dir_ / "card";
         shots_ = dir_ / "shots";
@@ -104,6 +111,9 @@ protected:
                   0);
         if (std::string extra = ConfigLines(); !extra.empty())
             std::ofstream(kiosk_ + "/Config.ini", std::ios::app | std::ios::binary) << extra;
+        for (const auto& [tag, lines] : Settings())
+            ASSERT_TRUE(ReplaceSetting(tag, lines)) << tag << " is not in the demo's Config.ini";
+        ASSERT_NO_FATAL_FAILURE(PrepareKiosk());
         ReadSkin();
         MakePhotoCard();
         const QSize size = ScreenSize();
@@ -112,11 +122,42 @@ protected:
                         (size.height() - int(std::lround(768 * scale_))) / 2);
         screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb.log", size.width(), size.height());
         ASSERT_FALSE(screen_->Display().empty()) << "Xvfb did not start";
+        if (InSession()) {
+            ASSERT_NO_FATAL_FAILURE(StartInSession(size));
+            return;
+        }
         std::vector<std::string> env = {screen_->Env(), "LC_ALL=C.UTF-8"};
         for (const std::string& e : KioskEnv())
             env.push_back(e);
-        ASSERT_TRUE(kioskProcess_.Start({kiosk_ + "/kiosk"}, kiosk_, env, dir_ / "kiosk.log"));
+        ASSERT_TRUE(direct_.Start({kiosk_ + "/kiosk"}, kiosk_, env, dir_ / "kiosk.log"));
     }
+
+    // The kiosk in cage as the test user, who owns the kiosk folder as the kiosk user owns its
+    // orders, with a home and a runtime folder of its own and the environment a unit gives.
+    void StartInSession(QSize size)
+    {
+        const std::string user = CageSession::TestUser;
+        fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+        const std::string home = dir_ / "home";
+        fs::create_directories(home);
+        ASSERT_EQ(CardImage::Shell("chown -R " + user + ": '" + kiosk_ + "' '" + home + "'"), 0);
+        std::map<std::string, std::string> env = {{"HOME", home},
+                                                  {"LC_ALL", "C.UTF-8"},
+                                                  {"QT_QPA_PLATFORM", "wayland"},
+                                                  {"XDG_SESSION_TYPE", "wayland"}};
+        for (const std::string& e : KioskEnv())
+            env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
+        ASSERT_TRUE(session_.Start(*screen_, user, kiosk_, {"/usr/bin/cage", "-d", "--", kiosk_ + "/kiosk"}, env,
+                                   dir_ / "kiosk.log"));
+        ASSERT_TRUE(session_.FillScreen(*screen_, size.width(), size.height())) << TempDir::Read(dir_ / "kiosk.log");
+    }
+
+    // True when the kiosk runs in the terminal's session rather than on the screen directly.
+    virtual bool InSession() const { return false; }
+
+    // The kiosk's process, or in the session its leader, which ends with the kiosk.
+    Process& Kiosk() { return InSession() ? session_.Process() : direct_; }
 
     // The printer port of the kiosk's Config.ini; empty prints on the first CUPS queue.
     virtual std::string PrinterPort() const { return kiosk_ + "/printer/port"; }
@@ -132,6 +173,32 @@ protected:
     virtual std::string LayoutOptions() const { return {}; }
     // Lines added at the end of the kiosk's Config.ini (1251, CR LF).
     virtual std::string ConfigLines() const { return {}; }
+    // Settings of the demo's Config.ini given other values: the tag ("[Start][URL]"), its lines.
+    virtual std::map<std::string, std::vector<std::string>> Settings() const { return {}; }
+
+    // The value lines after the tag (up to an empty line or the next tag) replaced.
+    bool ReplaceSetting(const std::string& tag, const std::vector<std::string>& lines)
+    {
+        std::string config = TempDir::Read(kiosk_ + "/Config.ini");
+        const std::size_t at = config.find(tag + "\r\n");
+        if (at == std::string::npos)
+            return false;
+        const std::size_t from = at + tag.size() + 2;
+        std::size_t to = from;
+        while (to < config.size() && config.compare(to, 2, "\r\n") != 0 && config[to] != '[') {
+            const std::size_t end = config.find("\r\n", to);
+            to = end == std::string::npos ? config.size() : end + 2;
+        }
+        std::string values;
+        for (const std::string& line : lines)
+            values += line + "\r\n";
+        config.replace(from, to - from, values);
+        std::ofstream(kiosk_ + "/Config.ini", std::ios::binary | std::ios::trunc) << config;
+        return true;
+    }
+
+    // Runs once the kiosk folder is laid out, before the kiosk starts.
+    virtual void PrepareKiosk() {}
 
     // The screen pixel where the kiosk draws a design position.
     QPoint OnScreen(double x, double y) const
@@ -166,7 +233,7 @@ protected:
 
     void TearDown() override
     {
-        kioskProcess_.Stop();
+        Kiosk().Stop();
         if (HasFailure()) {
             // The temporary folder goes away: keep what shows the failure in the build tree.
             std::string kept = BUILD_DIR "/visit-test-failure";
@@ -258,7 +325,7 @@ protected:
                 wrong += " not the expected screen";
             if (wrong.empty())
                 return ::testing::AssertionSuccess();
-            if (!kioskProcess_.Running())
+            if (!Kiosk().Running())
                 return ::testing::AssertionFailure() << name << ": the kiosk has ended";
             if (std::chrono::steady_clock::now() >= end)
                 return ::testing::AssertionFailure() << name << ":" << wrong << " (see " << path << ")";
@@ -279,8 +346,20 @@ protected:
     void EditorKey(int column, int row) { Click(696 + 85 * column + 42, 104 + 337 - 84 * row - 42); }
     void EditorDigit(char d) { d == '0' ? EditorKey(1, 0) : EditorKey((d - '1') % 3, (d - '1') / 3 + 1); }
     void EditorClear() { EditorKey(0, 0); }
-    // Thumbnail k of the top row of the browser or the review: 180 x 120 cells 190 apart.
-    void Cell(int k) { Click(10 + 190 * k + 90, 10 + 60); }
+    // Thumbnail k of the top row of the browser or the review: 180 x 120 cells 190 apart. A
+    // cell takes a press only once its photo shows, so the press waits for the picture as a
+    // customer's eye does: on a loaded machine the panel can be up before the photos.
+    void Cell(int k)
+    {
+        const int x = 10 + 190 * k + 90, y = 10 + 60;
+        for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(150ms)) {
+            const QColor seen = screen_->Shot(shots_ + "/cell.png").pixelColor(OnScreen(x, y));
+            if (seen.red() + seen.green() + seen.blue() < 3 * 245)
+                break;
+        }
+        Click(x, y);
+    }
 
     std::string Order() const { return dir_.Path() + "/kiosk/Orders/" + Client; }
     std::string OrderTxt() const { return TempDir::Read(Order() + "/Order.txt"); }
@@ -340,7 +419,8 @@ protected:
     std::unique_ptr<VirtualScreen> screen_;
     double scale_ = 1.0;
     QPoint stage_;
-    Process kioskProcess_;
+    Process direct_;
+    CageSession session_;
 };
 
 } // namespace visit_test

@@ -128,7 +128,10 @@ TEST_F(DemoKiosk, ConfigIsCodePage1251WithCrLfAndNoLineIsCut)
 TEST_F(DemoKiosk, DriveRootIsTheEmptyCardSlotAndPrinterPortLiesInTheKiosk)
 {
     std::vector<std::string> drives = List("Disk", "Drv");
-    ASSERT_EQ(drives.size(), 1u);
+    // The card's slot, then the phone's drive root, which appears only while a phone's visit runs.
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(fs::path(Kiosk) / drives[1], fs::path(Kiosk) / Value("Phone", "Folder") / "drive/");
+    EXPECT_FALSE(fs::exists(fs::path(Kiosk) / drives[1]));
     EXPECT_EQ(drives[0].back(), '/');
     // A folder too long for a configured value is given relative to the kiosk's folder.
     fs::path drive = fs::path(Kiosk) / drives[0];

@@ -13,6 +13,7 @@ struct ScreenCase {
     QColor Bars;
     const char* ScaleSetting = ""; // [Screen][Scale], or "" for none
     double Factor = 0;             // the factor it sets; 0 for the automatic fit
+    bool InCage = false;           // in the terminal's session rather than on the screen itself
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.Name; }
@@ -20,6 +21,7 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.Name; }
 class ScaledVisit : public CustomerVisit, public ::testing::WithParamInterface<ScreenCase> {
 protected:
     QSize ScreenSize() const override { return {GetParam().Width, GetParam().Height}; }
+    bool InSession() const override { return GetParam().InCage; }
     std::string ConfigLines() const override
     {
         const std::string bars = GetParam().BarsSetting, scale = GetParam().ScaleSetting;
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScaledVisit,
                                            ScreenCase{"Portrait1080x1920", 1080, 1920, "203040", QColor(0x20, 0x30, 0x40)},
                                            ScreenCase{"Square1280x1024", 1280, 1024, "", QColor(0, 0, 0)},
                                            ScreenCase{"Small800x600", 800, 600, "", QColor(0, 0, 0)},
-                                           ScreenCase{"FixedFactorOn1920x1080", 1920, 1080, "", QColor(0, 0, 0), "1,25", 1.25}),
+                                           ScreenCase{"FixedFactorOn1920x1080", 1920, 1080, "", QColor(0, 0, 0), "1,25", 1.25},
+                                           ScreenCase{"InCage1920x1080", 1920, 1080, "", QColor(0, 0, 0), "", 0, true}),
                          [](const auto& c) { return std::string(c.param.Name); });
 
 } // namespace

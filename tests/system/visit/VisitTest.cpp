@@ -1,12 +1,18 @@
 // One whole customer visit on the real kiosk, from card in to card out: after each step the
 // order folder is checked byte for byte and a screenshot shows the skin where the design puts
-// it. A second card holding the exit-key file then ends the kiosk.
+// it. A second card holding the exit-key file then ends the kiosk. The visit is played on the
+// screen directly and in the terminal's session (cage, as an unprivileged user).
 #include "CustomerVisit.h"
 
 namespace visit_test {
 namespace {
 
-TEST_F(CustomerVisit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
+class WholeVisit : public CustomerVisit, public ::testing::WithParamInterface<bool> {
+protected:
+    bool InSession() const override { return GetParam(); }
+};
+
+TEST_P(WholeVisit, FromCardInToCardOutThenTheExitCardEndsTheKiosk)
 {
     const std::string photoA = photos_[0], photoB = photos_[1];
     const std::string fileA1 = "10x15\\1_2_10x15" + Extension(photoA), fileB = "15x21\\2_1_15x21" + Extension(photoB);
@@ -79,7 +85,7 @@ TEST_F(CustomerVisit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
     SCOPED_TRACE("card out: start screen");
     ASSERT_TRUE(card_.Unmount(root_));
     ASSERT_TRUE(StartPage("19-start-again", With(EndScreen(), ClientScreen())));
-    ASSERT_TRUE(kioskProcess_.Running());
+    ASSERT_TRUE(Kiosk().Running());
 
     SCOPED_TRACE("a service card with the exit-key file");
     CardImage exitCard;
@@ -90,11 +96,14 @@ TEST_F(CustomerVisit, WholeVisitFromCardInToCardOutThenTheExitCardEndsTheKiosk)
     std::ofstream(staging + "/service-exit.key").close();
     ASSERT_TRUE(exitCard.Unmount(staging));
     ASSERT_TRUE(exitCard.Mount(root_));
-    std::optional<int> code = kioskProcess_.WaitExit(15s);
+    std::optional<int> code = Kiosk().WaitExit(15s);
     ASSERT_TRUE(code.has_value()) << "the kiosk still runs with the exit card in";
     EXPECT_EQ(*code, 0);
     EXPECT_TRUE(exitCard.Unmount(root_));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, WholeVisit, ::testing::Bool(),
+                         [](const auto& c) { return std::string(c.param ? "InCage" : "OnXvfb"); });
 
 } // namespace
 } // namespace visit_test

@@ -190,7 +190,6 @@ struct ThumbnailCase {
     const char* Name;
     QSize Thumbnail;
     QSize Cell;
-    char Shown; // 'G' the green thumbnail, 'R' the red photo itself
 };
 
 void PrintTo(const ThumbnailCase& c, std::ostream* out) { *out << c.Name; }
@@ -198,13 +197,14 @@ void PrintTo(const ThumbnailCase& c, std::ostream* out) { *out << c.Name; }
 class EmbeddedThumbnail : public HeifPictures, public testing::WithParamInterface<ThumbnailCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Cells, EmbeddedThumbnail,
-                         testing::Values(ThumbnailCase{"CoversTheCell", {240, 160}, {180, 120}, 'G'},
-                                         ThumbnailCase{"SmallerThanTheCell", {120, 80}, {180, 120}, 'R'},
-                                         ThumbnailCase{"OfAnotherShape", {160, 160}, {100, 100}, 'R'}),
+                         testing::Values(ThumbnailCase{"CoversTheCell", {240, 160}, {180, 120}},
+                                         ThumbnailCase{"SmallerThanTheCell", {120, 80}, {180, 120}},
+                                         ThumbnailCase{"OfAnotherShape", {160, 160}, {100, 100}}),
                          [](const testing::TestParamInfo<ThumbnailCase>& p) { return p.param.Name; });
 
-// The thumbnail is drawn in another colour than the photo, so the cell tells which was read.
-TEST_P(EmbeddedThumbnail, StandsInOnlyWhereItShowsThePhotoAtTheCellSize)
+// The thumbnail is drawn in another colour than the photo, so the cell tells which was read:
+// the photo, always, since a thumbnail may show another picture than the one that is printed.
+TEST_P(EmbeddedThumbnail, NeverStandsInForThePhoto)
 {
     HeifWriter::Picture heif;
     heif.Stored = Solid({1200, 800}, Qt::red);
@@ -216,7 +216,7 @@ TEST_P(EmbeddedThumbnail, StandsInOnlyWhereItShowsThePhotoAtTheCellSize)
     const QImage cell = ThumbnailDecoder::Decode(Q(file), GetParam().Cell);
     ASSERT_FALSE(cell.isNull());
     EXPECT_EQ(cell.size(), ThumbnailDecoder::FitSize({1200, 800}, GetParam().Cell));
-    EXPECT_EQ(TestPictures::Colour(cell.pixel(cell.width() / 2, cell.height() / 2)), GetParam().Shown);
+    EXPECT_EQ(TestPictures::Colour(cell.pixel(cell.width() / 2, cell.height() / 2)), 'R');
 }
 
 // --- damaged and hostile files ------------------------------------------------------------------

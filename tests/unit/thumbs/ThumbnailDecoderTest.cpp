@@ -1,5 +1,5 @@
-// Decoding a cell: the Exif thumbnail where it is big enough, the scaled decoder
-// otherwise, the orientation tag applied either way, and damaged files refused.
+// Decoding a cell in a decoder process: the photo itself at the cell's size, never the Exif
+// preview a camera embedded, the orientation tag applied, and damaged files refused.
 #include "platform/qt/ThumbnailDecoder.h"
 
 #include "TestPictures.h"
@@ -8,8 +8,6 @@
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
-
-using Source = ThumbnailDecoder::Source;
 
 namespace {
 
@@ -22,11 +20,10 @@ protected:
 
     QImage Decode(const QString& file, QSize cell)
     {
-        return ThumbnailDecoder::Decode(file, cell, &Used);
+        return ThumbnailDecoder::Decode(file, cell);
     }
 
     TempDir Dir;
-    Source Used = Source::None;
 };
 
 } // namespace
@@ -52,11 +49,15 @@ TEST_P(FitSize, ShrinksLargerPicturesAndKeepsSmallerOnes)
     EXPECT_EQ(ThumbnailDecoder::FitSize(GetParam().Picture, GetParam().Cell), GetParam().Drawn);
 }
 
-TEST_F(Decoder, UsesTheExifThumbnailWhenItCoversTheCell)
+TEST_F(Decoder, ShowsThePhotoNotThePreviewEvenWhenThePreviewCoversTheCell)
 {
-    QString file = Write("camera.jpg", CameraJpeg::Make(TestPictures::Quadrants(1600, 1200), 1, {160, 120}));
+    // The preview is green, the photo's quadrants are not.
+    QImage green(160, 120, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    CameraJpeg::Exif exif;
+    exif.Thumbnail = CameraJpeg::Encode(green, 80);
+    QString file = Write("camera.jpg", CameraJpeg::WithExif(CameraJpeg::Encode(TestPictures::Quadrants(1600, 1200)), exif));
     QImage image = Decode(file, {180, 120});
-    EXPECT_EQ(Used, Source::ExifThumbnail);
     EXPECT_EQ(image.size(), QSize(160, 120));
     EXPECT_EQ(TestPictures::Corners(image), "RGBY");
 }
@@ -65,7 +66,6 @@ TEST_F(Decoder, DecodesThePhotoWhenTheThumbnailIsSmallerThanTheCell)
 {
     QString file = Write("camera.jpg", CameraJpeg::Make(TestPictures::Quadrants(1600, 1200), 1, {160, 120}));
     QImage image = Decode(file, {400, 400});
-    EXPECT_EQ(Used, Source::Decoder);
     EXPECT_EQ(image.size(), QSize(400, 300));
 }
 
@@ -74,18 +74,16 @@ TEST_F(Decoder, IgnoresAThumbnailOfAnotherShape)
     // A 4:3 thumbnail with bars around a 2:1 photo would show the bars.
     QString file = Write("wide.jpg", CameraJpeg::Make(TestPictures::Quadrants(1600, 800), 1, {160, 120}));
     QImage image = Decode(file, {160, 120});
-    EXPECT_EQ(Used, Source::Decoder);
     EXPECT_EQ(image.size(), QSize(160, 80));
 }
 
-TEST_F(Decoder, FallsBackToTheDecoderWhenTheThumbnailOffsetIsHostile)
+TEST_F(Decoder, AHostileThumbnailOffsetStillShowsThePhoto)
 {
     CameraJpeg::Exif exif;
     exif.Thumbnail = CameraJpeg::Encode(TestPictures::Quadrants(160, 120));
     exif.ThumbOffset = 0xFFFFFF00u;
     QString file = Write("hostile.jpg", CameraJpeg::WithExif(CameraJpeg::Encode(TestPictures::Quadrants(800, 600)), exif));
     EXPECT_EQ(Decode(file, {180, 120}).size(), QSize(160, 120));
-    EXPECT_EQ(Used, Source::Decoder);
 }
 
 TEST_F(Decoder, PictureSmallerThanTheCellKeepsItsSize)
@@ -135,7 +133,6 @@ TEST_P(BrokenFile, GivesNoPicture)
 {
     std::string name = std::string("photo") + (*GetParam().Extension ? "." : "") + GetParam().Extension;
     EXPECT_TRUE(Decode(Write(name, GetParam().Bytes()), {180, 120}).isNull());
-    EXPECT_EQ(Used, Source::None);
 }
 
 TEST_F(Decoder, MissingFileGivesNoPicture)
@@ -143,20 +140,18 @@ TEST_F(Decoder, MissingFileGivesNoPicture)
     EXPECT_TRUE(Decode(QString::fromStdString(Dir / "gone.jpg"), {180, 120}).isNull());
 }
 
-// Both ways of getting a cell must stand the photo up the same way.
+// Every cell size stands the photo up the same way.
 class Orientation : public Decoder, public testing::WithParamInterface<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Tags, Orientation, testing::Range(1, 9),
                          [](const testing::TestParamInfo<int>& p) { return "Tag" + std::to_string(p.param); });
 
-TEST_P(Orientation, ThumbnailAndDecoderAgree)
+TEST_P(Orientation, SmallAndLargeCellsAgree)
 {
     const int tag = GetParam();
     QString file = Write("turned.jpg", CameraJpeg::Make(TestPictures::Quadrants(800, 600), tag, {160, 120}));
     QImage fromThumb = Decode(file, {160, 160});
-    ASSERT_EQ(Used, Source::ExifThumbnail);
     QImage fromPhoto = Decode(file, {400, 400});
-    ASSERT_EQ(Used, Source::Decoder);
     QSize upright = tag >= 5 ? QSize(120, 160) : QSize(160, 120);
     EXPECT_EQ(fromThumb.size(), upright);
     EXPECT_EQ(fromPhoto.size(), upright * 2.5);
@@ -170,4 +165,21 @@ TEST(OrientTable, TurnsAsTheTagSays)
     const char* upright[9] = {"", "RGBY", "GRYB", "YBGR", "BYRG", "RBGY", "BRYG", "YGBR", "GYRB"};
     for (int tag = 1; tag <= 8; ++tag)
         EXPECT_EQ(TestPictures::Corners(ThumbnailDecoder::Orient(TestPictures::Quadrants(8, 6), tag)), upright[tag]) << tag;
+}
+
+// Every format the toolkit can write here is read back in a decoder process, behind its
+// system-call filter: a reader that needed a call the filter refuses would leave it empty.
+class WrittenFormat : public Decoder, public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, WrittenFormat, testing::Values("png", "bmp", "tiff", "webp", "ppm", "ico"),
+                         [](const testing::TestParamInfo<const char*>& c) { return std::string(c.param); });
+
+TEST_P(WrittenFormat, DecodesInTheSandbox)
+{
+    const QString file = QString::fromStdString(Dir / (std::string("picture.") + GetParam()));
+    if (!TestPictures::Quadrants(64, 48).save(file, GetParam()))
+        GTEST_SKIP() << "no writer for " << GetParam();
+    const QImage image = Decode(file, {180, 120});
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    EXPECT_EQ(TestPictures::Corners(image), "RGBY");
 }

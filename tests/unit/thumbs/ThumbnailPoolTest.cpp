@@ -22,7 +22,7 @@ protected:
             std::string name = std::to_string(k) + ".jpg";
             QByteArray bytes = k == BadCell ? QByteArray(500, 'x')
                              : CameraJpeg::Encode(TestPictures::Quadrants(2000 - 150 * k, 1500 - 100 * k));
-            Cells.append({Dir.Write(name, bytes.toStdString()), QSize(180, 120)});
+            Cells.append({Dir.Write(name, bytes.toStdString()), QSize(180, 120), std::string()});
         }
     }
 
