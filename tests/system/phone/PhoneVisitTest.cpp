@@ -2,7 +2,8 @@
 // screen is read off a screenshot, a real headless Chromium opens its address, picks a JPEG,
 // a HEIC and a file that is no photo through the page's file input and sends; the kiosk asks
 // for the client number, shows the photos, an order goes through, and after the end screen
-// the phone's photos are gone and the code offers a new token.
+// the phone's photos are gone and the code offers a new token. The other two ways a phone's
+// visit ends, the phone taking its photos back and the idle time, wipe the photos as well.
 #include "UploadServer.h"
 #include "system/visit/CustomerVisit.h"
 
@@ -27,6 +28,10 @@ protected:
         std::string config = TempDir::Read(kiosk_ + "/Config.ini");
         Replace(config, "[Phone][Port]\r\n8080\r\n", "[Phone][Port]\r\n" + std::to_string(port_) + "\r\n");
         Replace(config, "[Phone][Address]\r\n\r\n", "[Phone][Address]\r\n127.0.0.1\r\n");
+        if (idle_) {
+            Replace(config, "[Orvanta][IdleTime]\r\n120\r\n", "[Orvanta][IdleTime]\r\n4\r\n");
+            Replace(config, "[Orvanta][IdleWarn]\r\n20\r\n", "[Orvanta][IdleWarn]\r\n0\r\n");
+        }
         std::ofstream(kiosk_ + "/Config.ini", std::ios::binary) << config;
         ASSERT_TRUE(service_.Start({kiosk_ + "/kiosk-upload", kiosk_}, kiosk_, {}, dir_ / "upload.log"));
         photos_dir_ = dir_ / "phone-photos";
@@ -72,6 +77,39 @@ protected:
     }
 
     std::string PhoneFolder() const { return kiosk_ + "/phone"; }
+
+    // curl as the phone: "<body> <status>" of a request with the phone's cookie jar.
+    std::string Curl(const std::string& args) const
+    {
+        const std::string jar = "'" + dir_ / "phone.jar" + "'";
+        return CommandOutput("curl -s -b " + jar + " -c " + jar + " -w ' %{http_code}' " + args);
+    }
+
+    // A phone that opens the page, uploads one JPEG and sends it; the kiosk then asks for the
+    // client number.
+    void PhoneSendsOnePhoto(const std::string& url)
+    {
+        Curl("-o /dev/null '" + url + "'");
+        const std::string jpeg = photos_dir_ + "/DCIM/100CANON/IMG_0002.JPG";
+        ASSERT_NE(Curl("--data-binary @'" + jpeg + "' '" + url + "/photo?name=IMG_0002.JPG'").find("\"ok\""), std::string::npos);
+        ASSERT_EQ(Curl("-X POST '" + url + "/send'"), "{\"result\":\"ok\"}\n 200");
+        ASSERT_TRUE(Screen("03-client-number", ClientScreen()));
+        EXPECT_TRUE(fs::exists(PhoneFolder() + "/drive/0001-IMG_0002.jpg"));
+    }
+
+    // The visit has ended: the start page is back with a new code, the photos are gone.
+    void StartPageWithANewCode(const std::string& url)
+    {
+        ASSERT_TRUE(StartPage("04-start-again", ClientScreen()));
+        const std::string next = CodeOnScreen("05-new-code", url);
+        EXPECT_NE(next, "");
+        EXPECT_NE(next, url);
+        EXPECT_FALSE(fs::exists(PhoneFolder() + "/drive"));
+        EXPECT_TRUE(fs::is_empty(PhoneFolder() + "/spool"));
+        EXPECT_NE(Curl("'" + url + "/status'").find("\"old\""), std::string::npos);
+    }
+
+    bool idle_ = false;
 
     int port_ = 0;
     int phoneStatus_ = -1;
@@ -138,6 +176,31 @@ TEST_F(PhoneVisit, PhotosFromAPhoneAreOrderedAndWipedAfterTheEndScreen)
     EXPECT_NE(next, url);
     EXPECT_NE(CommandOutput("curl -s " + url + "/status").find("\"old\""), std::string::npos);
     EXPECT_NE(TempDir::Read(Order() + "/ticket.txt"), "") << "the order went through";
+}
+
+// The phone takes its photos back: the medium leaves, the visit ends as when a card is pulled.
+TEST_F(PhoneVisit, PhotosWithdrawnFromThePhoneEndTheVisit)
+{
+    ASSERT_TRUE(StartPage("01-start", ClientScreen()));
+    const std::string url = CodeOnScreen("02-code");
+    ASSERT_NO_FATAL_FAILURE(PhoneSendsOnePhoto(url));
+    EXPECT_EQ(Curl("-X POST '" + url + "/withdraw'"), "{\"result\":\"ok\"}\n 200");
+    ASSERT_NO_FATAL_FAILURE(StartPageWithANewCode(url));
+}
+
+class IdlePhoneVisit : public PhoneVisit {
+protected:
+    IdlePhoneVisit() { idle_ = true; }
+};
+
+// Nobody touches the kiosk after the phone sent: the idle end wipes the phone's photos.
+TEST_F(IdlePhoneVisit, AVisitNobodyTouchesEndsAndWipesThePhonesPhotos)
+{
+    ASSERT_TRUE(StartPage("01-start", ClientScreen()));
+    const std::string url = CodeOnScreen("02-code");
+    ASSERT_NO_FATAL_FAILURE(PhoneSendsOnePhoto(url));
+    ASSERT_NO_FATAL_FAILURE(StartPageWithANewCode(url));
+    EXPECT_NE(TempDir::Read(dir_ / "kiosk.log").find("The phone's photos are wiped"), std::string::npos);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // answered with its code and leaves nothing in the spool; what is accepted lands there under
 // a name of the service's own, and "send" turns the spool into the phone's drive root.
 #include "UploadServer.h"
+#include "support/CardImage.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -215,6 +216,21 @@ TEST_F(UploadServiceTest, ASlowSenderIsDroppedAndLeavesNothing)
     EXPECT_TRUE(Listing(server_.Spool(TokenA)).empty());
     EXPECT_NE(Journal().find("broken off"), std::string::npos) << Journal();
     EXPECT_EQ(server_.Upload("a", TokenA, jpeg_), "{\"result\":\"ok\",\"name\":\"0001-photo.jpg\"}\n 200");
+}
+
+// A terminal whose disk is nearly full takes no photo: 2 GB stay free for the orders.
+TEST_F(UploadServiceTest, ANearlyFullDiskTakesNoPhoto)
+{
+    const std::string spool = server_.Kiosk + "/phone/spool";
+    if (::geteuid() != 0 || CardImage::Shell("mount -t tmpfs -o size=64m kiosk-test-spool '" + spool + "'") != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    struct Unmount {
+        std::string Path;
+        ~Unmount() { CardImage::Shell("umount '" + Path + "'"); }
+    } unmount{spool};
+    server_.OpenPage("a", TokenA);
+    EXPECT_EQ(server_.Upload("a", TokenA, jpeg_), "{\"result\":\"disk\"}\n 507");
+    EXPECT_NE(Journal().find("refused (disk)"), std::string::npos) << Journal();
 }
 
 // One address holds a bounded number of connections; the rest wait outside.
