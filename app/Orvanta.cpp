@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Convert.h"
 #include "platform/Journal.h"
+#include "platform/PaintTrace.h"
 #include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "platform/Timer.h"
@@ -119,6 +120,7 @@ void TOrvanta::PollTimer()
         InVisit = true;
         Form5->Show();
         StartIdleWatch();
+        TracePainted("client");
     }
 }
 

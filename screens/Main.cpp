@@ -1,9 +1,11 @@
 #include "screens/Main.h"
 
 #include "app/Orvanta.h"
+#include "core/SkinPictures.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
+#include "platform/PaintTrace.h"
 #include "platform/Paths.h"
 #include "screens/Skin.h"
 
@@ -53,10 +55,10 @@ TForm1::TForm1() : TForm(1024, 753)
     Timer1.OnTimer = [this] { Timer1Timer(); };
 
     const std::string dir = TSkin::ImageDir();
-    TSkin::LoadPicture(Image1, dir, "Right");
-    TSkin::LoadPicture(Image2, dir, "Left");
-    TSkin::LoadPicture(Image3, dir, "MyAlbum");
-    TSkin::LoadPicture(Image4, dir, "TabSumm");
+    TSkin::LoadPicture(Image1, dir, SkinPicture::Right);
+    TSkin::LoadPicture(Image2, dir, SkinPicture::Left);
+    TSkin::LoadPicture(Image3, dir, SkinPicture::MyAlbum);
+    TSkin::LoadPicture(Image4, dir, SkinPicture::TabSumm);
     TSkin::SetText(Label3, "Main1.1");
     PageOffset = 0;
 
@@ -92,6 +94,7 @@ void TForm1::Opn()
     // Loading cell by cell, the photo that failed would have been the last one asked for.
     if (stoppedAt < page.size())
         Orvanta->SelectPhoto(PageOffset + std::int32_t(stoppedAt));
+    TracePainted("page");
 }
 
 bool TForm1::ShowCell(std::size_t k, const std::string& File, bool Loaded)
@@ -161,9 +164,11 @@ void TForm1::Timer1Timer()
     if (Disk->ExitKeyFound())
         Application->Terminate();
     TSkin::SetText(Label3, "Main1.2");
-    ShowSum();
+    // An order root that does not answer leaves the sum and the basket button as they were;
+    // the pages of the card's photos, which need no order root, still turn.
     ShowPageNumbers();
     ShowArrows();
+    ShowSum();
     Image3.SetVisible(Korzina->Total() > 0);
 }
 

@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Builds the kiosk and runs every benchmark (build/bench/*/bench_*), each printing its
-# measurements; the figures they end with ("scan: ...", "thumbs: ...") are repeated last,
-# one line per figure, in a fixed order.
+# Builds the kiosk and runs the benchmarks (build/bench/*/bench_*), each printing its
+# measurements and ending with its figure lines ("thumbs: ...", "editor: ..."); the figure
+# lines are repeated last, in the order of the benchmarks below. docs/benchmarks.md says what
+# each one measures and how. One line per benchmark: its program, then the figures it prints.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
 bash "$top/scripts/build.sh" >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-for bench in "$top"/build/bench/*/bench_*; do
-  [ -f "$bench" ] && [ -x "$bench" ] || continue
-  echo "== $(basename "$bench")"
-  "$bench" 2>&1 | tee -a "$log"
-done
+figures=()
+run() {
+  local bench=$1; shift
+  figures+=("$@")
+  echo "== $bench"
+  "$top/build/bench/$bench" 2>&1 | tee -a "$log" || echo "$bench failed" | tee -a "$log"
+}
+run scan/bench_scan scan-card
+run thumbs/bench_thumbs thumbs
+run heic/bench_heic thumbs-heic
+run editor/bench_editor editor
+run memory/bench_memory memory
+run idle/bench_idle idle
+run idle/bench_idle_cage idle-cage
+run ticket/bench_ticket ticket
 echo "== figures"
-for figure in scan scan-card thumbs thumbs-heic editor idle idle-cage memory ticket; do
+for figure in "${figures[@]}"; do
   grep -E "^$figure: " "$log" || true
 done

@@ -1,93 +1,95 @@
-// Times opening a 24-megapixel camera photo in the editor's photo box, as whole processes
-// side by side on the same file in the same (warm) page cache:
-//   the kiosk:  bench_editor --open PHOTO  (TPicture::LoadFromFile, then the picture decoded
-//               at the size the proportional 600 x 600 box draws it, as its paint does)
-//   djpeg:      djpeg -scale 1/8 -outfile /dev/null PHOTO  (the smallest scale that still
-//               covers the box)
-// Paired runs in alternating order. The kiosk pays its start-up once, not per photo, and its
-// process loads the whole toolkit: each side's start-up (the same process doing no work: the
-// kiosk side exiting at once, djpeg on an 8 x 8 JPEG) is measured alike and taken off both.
-// Prints the whole-process ratio, then the start-up-equalised one with its spread, last the
-// figure line (equalised).
-#include "../Processes.h"
-#include "../thumbs/CameraPhotos.h"
-#include "platform/Picture.h"
-#include "platform/qt/PictureImpl.h"
+// Opening a 24 MP camera photo in the real kiosk's editor, from the press on its cell to the
+// painted editor, against one djpeg -scale 1/8 process (the smallest scale that still covers
+// the 600 x 600 box) on the card's same file; paired runs, the side that goes first
+// alternating; on all cores and pinned to 2 (taskset on both sides). Ends with
+//   editor: 15 cores: R x djpeg (low-high); kiosk K ms, djpeg D ms
+#include "Cards.h"
+#include "KioskRig.h"
+#include "Poison.h"
+#include "Processes.h"
 
-#include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-constexpr int Rounds = 15;
-const QSize Box(600, 600);
+constexpr int Rounds = 9;
 
-int Open(const char* photo)
+std::string Figure(const std::string& card, bool pinned)
 {
-    TPicture picture;
-    picture.LoadFromFile(photo);
-    const QSize drawn = PictureDestRect(QSize(picture.Width(), picture.Height()), Box, true, false).size();
-    return picture.Internal().Render(drawn, false).isNull() ? 1 : 0;
+    const std::string label = pinned ? "2 cores" : std::to_string(QThread::idealThreadCount()) + " cores";
+    KioskRig rig({card, {}, pinned});
+    if (!rig.Start())
+        return "editor: " + label + ": not measured, " + rig.Why();
+    const std::vector<std::string> catalogue = rig.Catalogue();
+    const int k = CardPhotos::EditorPhoto();
+    const std::vector<bench::Command> djpeg{
+        KioskRig::OnCores({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", catalogue.at(std::size_t(k))}, pinned)};
+    std::vector<double> ratios, own, peer;
+    int poison = 0;
+    double paint = 0, delivery = 0, xdotool = 0;
+    for (int r = 0; r <= Rounds; ++r) {
+        double e = 0, d = 0;
+        const auto open = [&] {
+            e = rig.Press(10 + 190 * k + 90, 70, "editor");
+            paint = rig.LastPaint();
+            delivery = rig.LastDelivery();
+            xdotool = rig.LastXdotool();
+            if (r == 0 && e > 0)
+                poison = Poison::Count(rig.Shot(), QRect(0, 0, 1024, 768));
+            rig.Click(856 + 40, 656 + 40); // cancel: the browser again
+        };
+        if (r % 2) {
+            open();
+            d = bench::Run(djpeg, 1);
+        } else {
+            d = bench::Run(djpeg, 1);
+            open();
+        }
+        if (e <= 0 || d <= 0)
+            return "editor: " + label + ": not measured, a run failed";
+        std::printf("    round %d: kiosk %.1f ms (press in %.1f ms, the last paint %.1f ms; xdotool's own start %.1f ms, "
+                    "not counted), djpeg %.1f ms%s\n", r, e, delivery, paint, xdotool, d, r == 0 ? " (warm-up)" : "");
+        if (r == 0)
+            continue;
+        ratios.push_back(e / d);
+        own.push_back(e);
+        peer.push_back(d);
+    }
+    const bench::Summary ratio = bench::Summarise(ratios);
+    char line[400];
+    // An editor that shows the embedded preview is measured, but is no headline.
+    const std::string caught = poison > 0 ? "NOT A HEADLINE, the editor shows the embedded preview: " : "";
+    std::snprintf(line, sizeof line, "editor: %s: %s%s x djpeg (%s-%s); kiosk %.0f ms, djpeg %.0f ms", label.c_str(),
+                  caught.c_str(), bench::Fixed(ratio.Median).c_str(), bench::Fixed(ratio.Low).c_str(), bench::Fixed(ratio.High).c_str(),
+                  bench::Summarise(own).Median, bench::Summarise(peer).Median);
+    return line;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
-        return Open(argv[2]);
-    if (argc == 2 && std::strcmp(argv[1], "--start") == 0)
-        return 0;
-    if (QStandardPaths::findExecutable("djpeg").isEmpty()) {
-        std::printf("bench_editor: djpeg not found\n");
-        return 1;
-    }
-    const QString cache = QDir::tempPath() + "/kiosk-bench-thumbs-24mp";
-    const std::string photo = QFile::encodeName(CameraPhotos::Ensure(cache, 1, {6000, 4000}, {}).first()).toStdString();
-    const std::string self = QFile::encodeName(QString::fromLocal8Bit(argv[0])).toStdString();
-    const std::vector<bench::Command> kiosk{{self, "--open", photo}};
-    const std::vector<bench::Command> djpeg{{"djpeg", "-scale", "1/8", "-outfile", "/dev/null", photo}};
-    const std::string tiny = QFile::encodeName(cache).toStdString() + "/tiny.jpg";
-    QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(tiny), "jpeg");
-    const std::vector<bench::Command> kioskStart{{self, "--start"}};
-    const std::vector<bench::Command> djpegStart{{"djpeg", "-outfile", "/dev/null", tiny}};
-    bench::Run(kiosk, 1);
-    bench::Run(djpeg, 1);
-    std::vector<double> ratios, equalised, own, peer, ownStart, peerStart;
-    for (int r = 0; r < Rounds; ++r) {
-        double k = 0, d = 0;
-        if (r % 2) {
-            k = bench::Run(kiosk, 1);
-            d = bench::Run(djpeg, 1);
-        } else {
-            d = bench::Run(djpeg, 1);
-            k = bench::Run(kiosk, 1);
-        }
-        if (k <= 0 || d <= 0) {
-            std::printf("bench_editor: a run failed\n");
+    for (const char* program : {"djpeg", "xdotool"})
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            std::printf("editor: not measured, %s not found (scripts/setup.sh installs it)\n", program);
             return 1;
         }
-        ratios.push_back(k / d);
-        own.push_back(k);
-        peer.push_back(d);
-        ownStart.push_back(bench::Run(kioskStart, 1));
-        peerStart.push_back(bench::Run(djpegStart, 1));
+    const std::string card = bench::CameraCard();
+    if (card.empty()) {
+        std::printf("editor: not measured, no card image (needs root, exFAT and loop devices)\n");
+        return 1;
     }
-    const double ks = bench::Summarise(ownStart).Median, ds = bench::Summarise(peerStart).Median;
-    for (int r = 0; r < Rounds; ++r)
-        equalised.push_back((own[std::size_t(r)] - ks) / (peer[std::size_t(r)] - ds));
-    const bench::Summary ratio = bench::Summarise(ratios), even = bench::Summarise(equalised);
-    std::printf("bench_editor: 6000x4000 q90 into the 600 x 600 box, %d paired runs\n", Rounds);
-    std::printf("whole processes: kiosk open median %.1f ms, djpeg -scale 1/8 median %.1f ms; ratio %s (%s-%s)\n",
-                bench::Summarise(own).Median, bench::Summarise(peer).Median, bench::Fixed(ratio.Median).c_str(),
-                bench::Fixed(ratio.Low).c_str(), bench::Fixed(ratio.High).c_str());
-    std::printf("start-up (no work): kiosk %.1f ms, djpeg %.1f ms; equalised ratio %s (%s-%s)\n", ks, ds,
-                bench::Fixed(even.Median).c_str(), bench::Fixed(even.Low).c_str(), bench::Fixed(even.High).c_str());
-    std::printf("editor: %s x djpeg\n", bench::Fixed(even.Median).c_str());
+    std::printf("bench_editor: the real kiosk under Xvfb, press on the cell to the painted editor; %s "
+                "(photos.txt); %d paired runs after one warm-up\n", CardPhotos::CameraName(CardPhotos::EditorPhoto()).toStdString().c_str(), Rounds);
+    std::vector<std::string> lines;
+    for (bool pinned : {false, true}) {
+        lines.push_back(Figure(card, pinned));
+        std::printf("  %s\n", lines.back().c_str());
+    }
+    for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
     return 0;
 }

@@ -1,46 +1,45 @@
-// The medium walk against find on the same tree, whole process against whole process:
-// this program started again with --walk (configuration, TDisk::Poll, the catalogue printed
-// a line per photo) and
-//   find ROOT -iname '*jpg' -type f -size +MINc
-// which also prints a line per photo, its tests cheapest first (the name costs nothing, the
-// type comes with the listing, only the size needs a lookup). Paired runs, the side that
-// goes first alternating from pair to pair:
-//   - a plain folder, warm cache on both sides;
-//   - an exFAT card image through exfat-fuse, mounted afresh before each side of each pair
-//     (needs root).
-// Prints each pair, the median of the pairs' ratios with their spread, and ends with
-//   scan: R x find
-//   scan-card: R x find
-// The trees (14 000 files in 100 folders, 10 000 of them photos) are made once in a folder
-// next to this program and reused.
+// The medium walk against parallel walkers on the same exFAT card image through exfat-fuse,
+// mounted afresh before every side of every round so that each starts in the same cache
+// state. The kiosk's side is its walk (TDisk::Poll, the catalogue printed a line per photo)
+// in a process of its own, this program started again with --walk: the walk is the same code,
+// but the process is not the kiosk. The peers, in their best form:
+//   fdfind -u -t f -e jpg -S +MINb ROOT   (fd walks on all cores)
+//   eight find processes at once, each over an eighth of the photo folders:
+//     find FOLDER... -iname '*jpg' -type f -size +MINc
+// All three print a line per photo and must list the same photos. Two cards of 10 000
+// photos (plus small ones and clips, 13 000 files): a camera's (DCIM, 100 folders of 100)
+// and a home computer's (200 sibling folders at the root). Rounds rotate who goes first;
+// each line gives the median of the rounds' ratios and their spread, on all cores and with
+// every side under taskset on cores 0 and 1:
+//   scan-card: camera card, 15 cores: W x fd (low-high), F x 8 finds (low-high); medians
+// The card images are made once in a folder next to this program and reused.
 #include "core/Parametry.h"
 #include "media/Disk.h"
 #include "platform/Paths.h"
 #include "support/CardImage.h"
+#include "../Processes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
-#include <spawn.h>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-constexpr int PlainPairs = 11;
-constexpr int CardPairs = 7;
+constexpr int Rounds = 7;
+constexpr int PinnedRounds = 5;
+constexpr int Finds = 8;
 constexpr long long CardBytes = 256LL << 20;
+constexpr off_t MinSize = 2000; // exFAT holds no sparse files: small photos, a small limit
 
-using Argv = std::vector<std::string>;
+using bench::Command;
 
 void Fail(const std::string& what)
 {
@@ -70,138 +69,100 @@ void MakeFolder(const std::string& path)
         Fail(path);
 }
 
-// Ten groups of ten camera folders; each folder: 100 photos, 20 photos too small, 20 other files.
-void MakeTree(const std::string& root, off_t minSize)
-{
-    int n = 0;
-    for (int g = 0; g < 10; ++g) {
-        const std::string group = root + "GROUP" + std::to_string(g) + "/";
-        MakeFolder(group);
-        for (int f = 0; f < 10; ++f) {
-            const std::string folder = group + std::to_string(100 + f) + "CANON/";
-            MakeFolder(folder);
-            for (int i = 0; i < 100; ++i, ++n)
-                MakeFile(folder + "IMG_" + std::to_string(10000 + n) + (i % 3 ? ".JPG" : ".jpg"), minSize + 1 + 7 * i);
-            for (int i = 0; i < 20; ++i, ++n)
-                MakeFile(folder + "SMALL_" + std::to_string(10000 + n) + ".JPG", minSize - 50 * i);
-            for (int i = 0; i < 20; ++i, ++n)
-                MakeFile(folder + "CLIP_" + std::to_string(10000 + n) + (i % 2 ? ".MOV" : ".png"), minSize + 100);
-        }
-    }
-}
-
-double Seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// Runs a program to its end with its output going to outFd; returns the wall time.
-double TimeProcess(const Argv& args, int outFd)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        Fail(args[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double t = Seconds(start);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_scan: %s failed\n", args[0].c_str());
-        std::exit(1);
-    }
-    return t;
-}
-
-// The sorted lines a program prints.
-std::vector<std::string> Output(const Argv& args)
-{
-    char temp[] = "/tmp/kiosk-bench-scan-XXXXXX";
-    int fd = ::mkstemp(temp);
-    TimeProcess(args, fd);
-    std::string text;
-    char buffer[65536];
-    ::lseek(fd, 0, SEEK_SET);
-    for (ssize_t r; (r = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(r));
-    ::close(fd);
-    ::unlink(temp);
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-struct Peers {
-    Argv Walk;
-    Argv Find;
+// A card's layout: the folders that hold the photos, each with so many photos (and a fifth
+// as many too small, and a tenth as many clips and pictures of other kinds).
+struct Layout {
+    const char* Name;
+    std::vector<std::string> Folders; // relative to the root, ending in "/"
+    int Photos;
 };
 
-Peers PeersOn(const std::string& root, const std::string& config, off_t minSize)
+Layout CameraLayout()
 {
-    const std::string self = ExeFolder() + "bench_scan";
-    const std::string min = std::to_string(minSize);
-    return {{self, "--walk", root, config, min},
-            {"find", root, "-iname", "*jpg", "-type", "f", "-size", "+" + min + "c"}};
+    Layout l{"camera card (DCIM, 100 folders of 100)", {}, 100};
+    for (int f = 0; f < 100; ++f)
+        l.Folders.push_back("DCIM/" + std::to_string(100 + f) + "CANON/");
+    return l;
 }
 
-// Both list the same photos, or the comparison means nothing.
-bool SameCatalogue(const Peers& peers, const std::function<void()>& prepare)
+Layout SiblingLayout()
 {
-    prepare();
-    const auto walk = Output(peers.Walk);
-    prepare();
-    const auto find = Output(peers.Find);
-    std::printf("  photos: walk %zu, find %zu, %s\n", walk.size(), find.size(), walk == find ? "the same" : "DIFFERENT");
-    return walk == find && !walk.empty();
+    Layout l{"200 sibling folders", {}, 50};
+    for (int f = 0; f < 200; ++f)
+        l.Folders.push_back("Photos " + std::to_string(2000 + f / 12) + "-" + std::to_string(1 + f % 12) + " #" +
+                            std::to_string(f) + "/");
+    return l;
 }
 
-double Median(std::vector<double> v)
+void MakeTree(const std::string& root, const Layout& layout)
 {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Paired runs; prepare runs before each side, untimed. Returns the median ratio walk / find.
-double Pairs(const char* label, const Peers& peers, int pairs, const std::function<void()>& prepare)
-{
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    std::vector<double> walk, find, ratio;
-    auto side = [&](const Argv& args) {
-        prepare();
-        return TimeProcess(args, devNull);
-    };
-    for (int i = 0; i < pairs; ++i) {
-        double w, f;
-        if (i % 2 == 0) {
-            w = side(peers.Walk);
-            f = side(peers.Find);
-        } else {
-            f = side(peers.Find);
-            w = side(peers.Walk);
-        }
-        walk.push_back(w);
-        find.push_back(f);
-        ratio.push_back(w / f);
-        std::printf("  pair %2d: walk %7.2f ms, find %7.2f ms, %.3f\n", i + 1, w * 1000, f * 1000, w / f);
+    int n = 0;
+    for (const std::string& folder : layout.Folders) {
+        std::string path = root;
+        for (std::size_t at = 0, end; (end = folder.find('/', at)) != std::string::npos; at = end + 1)
+            MakeFolder(path = root + folder.substr(0, end + 1));
+        for (int i = 0; i < layout.Photos; ++i, ++n)
+            MakeFile(path + "IMG_" + std::to_string(10000 + n) + (i % 3 ? ".JPG" : ".jpg"), MinSize + 1 + 7 * i);
+        for (int i = 0; i < layout.Photos / 5; ++i, ++n)
+            MakeFile(path + "SMALL_" + std::to_string(10000 + n) + ".JPG", MinSize - 50 * i);
+        for (int i = 0; i < layout.Photos / 10; ++i, ++n)
+            MakeFile(path + "CLIP_" + std::to_string(10000 + n) + (i % 2 ? ".MOV" : ".png"), MinSize + 100);
     }
-    ::close(devNull);
-    std::printf("  %s median: walk %.2f ms (%.2f-%.2f), find %.2f ms (%.2f-%.2f)\n", label, Median(walk) * 1000,
-                *std::min_element(walk.begin(), walk.end()) * 1000, *std::max_element(walk.begin(), walk.end()) * 1000,
-                Median(find) * 1000, *std::min_element(find.begin(), find.end()) * 1000,
-                *std::max_element(find.begin(), find.end()) * 1000);
-    std::printf("  %s ratio of the pairs: median %.3f, spread %.3f-%.3f\n", label, Median(ratio),
-                *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
-    return Median(ratio);
+}
+
+struct Sides {
+    std::vector<Command> Walk, Fd, Finds;
+};
+
+Sides SidesOn(const std::string& root, const std::string& config, const Layout& layout, bool pinned)
+{
+    const auto onCores = [pinned](Command c) {
+        if (pinned)
+            c.insert(c.begin(), {"taskset", "-c", "0,1"});
+        return c;
+    };
+    // fd's size test takes at least, find's more than.
+    const std::string atLeast = std::string("+").append(std::to_string(MinSize + 1)).append("b");
+    const std::string moreThan = std::string("+").append(std::to_string(MinSize)).append("c");
+    Sides s;
+    s.Walk = {onCores({ExeFolder() + "bench_scan", "--walk", root, config, std::to_string(MinSize)})};
+    s.Fd = {onCores({"fdfind", "-u", "-t", "f", "-e", "jpg", "-S", atLeast, ".", root})};
+    // Eight finds, each over every eighth photo folder: the split a shop would script.
+    for (int k = 0; k < Finds; ++k) {
+        Command c{"find"};
+        for (std::size_t f = std::size_t(k); f < layout.Folders.size(); f += Finds)
+            c.push_back(root + layout.Folders[f]);
+        for (const char* a : {"-iname", "*jpg", "-type", "f", "-size"})
+            c.push_back(a);
+        c.push_back(moreThan);
+        s.Finds.push_back(onCores(c));
+    }
+    return s;
+}
+
+// The sorted lines the commands print, paths relative to root.
+std::vector<std::string> Output(const std::vector<Command>& commands, const std::string& root)
+{
+    std::vector<std::string> lines;
+    for (const Command& c : commands) {
+        std::string line;
+        for (const std::string& a : c)
+            line += "'" + a + "' ";
+        FILE* out = ::popen(line.c_str(), "r");
+        char buffer[4096];
+        while (out && std::fgets(buffer, sizeof buffer, out)) {
+            std::string l(buffer);
+            l.erase(l.find_last_not_of("\n") + 1);
+            if (l.rfind(root, 0) == 0)
+                l.erase(0, root.size());
+            l.erase(0, l.find_first_not_of('/'));
+            lines.push_back(l);
+        }
+        if (out)
+            ::pclose(out);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 std::string Config(const std::string& data)
@@ -211,64 +172,77 @@ std::string Config(const std::string& data)
     return path;
 }
 
-std::string PlainFigure(const std::string& data)
-{
-    constexpr off_t minSize = 300000; // the kiosk's default; the files are sparse
-    const std::string root = data + "plain/";
-    if (::access((data + "plain.done").c_str(), F_OK) != 0) {
-        std::fprintf(stderr, "bench_scan: making %s\n", root.c_str());
-        std::system(("rm -rf '" + root + "'").c_str());
-        MakeFolder(root);
-        MakeTree(root, minSize);
-        WriteText(data + "plain.done", "");
+struct Card {
+    CardImage Image;
+    std::string Mount;
+    bool Mounted = false;
+
+    void Remount()
+    {
+        if (Mounted && !Image.Unmount(Mount))
+            std::exit(1);
+        Mounted = Image.Mount(Mount);
+        if (!Mounted)
+            std::exit(1);
     }
-    std::printf("plain folder %s, warm cache\n", root.c_str());
-    const Peers peers = PeersOn(root, Config(data), minSize);
-    auto nothing = [] {};
-    if (!SameCatalogue(peers, nothing))
-        std::exit(1);
-    char line[64];
-    std::snprintf(line, sizeof line, "scan: %.2f x find", Pairs("plain", peers, PlainPairs, nothing));
-    return line;
+};
+
+// The card image of the layout, made once.
+bool Prepare(Card& card, const std::string& data, const std::string& name, const Layout& layout)
+{
+    const std::string image = data + name + ".img";
+    card.Mount = data + name + "-mnt/";
+    MakeFolder(card.Mount);
+    if (::access((image + ".done").c_str(), F_OK) == 0)
+        return card.Image.Attach(image);
+    std::fprintf(stderr, "bench_scan: making %s\n", image.c_str());
+    if (!card.Image.Make(image, CardBytes) || !card.Image.Mount(card.Mount))
+        return false;
+    MakeTree(card.Mount, layout);
+    if (!card.Image.Unmount(card.Mount))
+        return false;
+    WriteText(image + ".done", "");
+    return true;
 }
 
-std::string CardFigure(const std::string& data)
+std::string Figure(Card& card, const std::string& config, const Layout& layout, bool pinned)
 {
-    if (std::string why = CardImage::Missing(); !why.empty())
-        return "scan-card: skipped, the card figure " + why;
-    constexpr off_t minSize = 2000; // exFAT holds no sparse files: small photos, a small limit
-    const std::string image = data + "card.img";
-    const std::string mount = data + "mnt/";
-    MakeFolder(mount);
-    CardImage card;
-    if (::access((data + "card.done").c_str(), F_OK) != 0) {
-        std::fprintf(stderr, "bench_scan: making %s\n", image.c_str());
-        if (!card.Make(image, CardBytes) || !card.Mount(mount))
-            return "scan-card: skipped, the card image could not be made";
-        MakeTree(mount, minSize);
-        if (!card.Unmount(mount))
-            return "scan-card: skipped, the card image could not be unmounted";
-        WriteText(data + "card.done", "");
-    } else if (!card.Attach(image)) {
-        return "scan-card: skipped, no loop device for the card image";
+    const std::string label = std::string(layout.Name) + ", " +
+                              (pinned ? std::string("2 cores") : std::to_string(std::thread::hardware_concurrency()) + " cores");
+    const Sides sides = SidesOn(card.Mount, config, layout, pinned);
+    card.Remount();
+    const auto walk = Output(sides.Walk, card.Mount);
+    card.Remount();
+    const auto fd = Output(sides.Fd, card.Mount);
+    card.Remount();
+    const auto finds = Output(sides.Finds, card.Mount);
+    std::printf("  %s: photos: walk %zu, fd %zu, finds %zu\n", label.c_str(), walk.size(), fd.size(), finds.size());
+    if (walk.empty() || walk != fd || walk != finds)
+        return "scan-card: " + label + ": not measured, the sides list different photos";
+    std::vector<double> toFd, toFinds, w, f, e;
+    for (int r = 0; r < (pinned ? PinnedRounds : Rounds); ++r) {
+        double tw = 0, tf = 0, te = 0;
+        const std::function<void()> run[] = {
+            [&] { card.Remount(); tw = bench::Run(sides.Walk, 1); },
+            [&] { card.Remount(); tf = bench::Run(sides.Fd, 1); },
+            // The eight at once, whatever the cores: each waits on the card's FUSE daemon.
+            [&] { card.Remount(); te = bench::Run(sides.Finds, Finds); }};
+        for (int k = 0; k < 3; ++k)
+            run[(r + k) % 3]();
+        if (tw <= 0 || tf <= 0 || te <= 0)
+            return "scan-card: " + label + ": not measured, a run failed";
+        std::printf("    round %d: walk %.1f ms, fd %.1f ms, 8 finds %.1f ms\n", r + 1, tw, tf, te);
+        w.push_back(tw), f.push_back(tf), e.push_back(te);
+        toFd.push_back(tw / tf), toFinds.push_back(tw / te);
     }
-    std::printf("exFAT card image %s through exfat-fuse at %s, mounted afresh for each side\n", image.c_str(),
-                mount.c_str());
-    bool mounted = false;
-    auto remount = [&] {
-        if (mounted && !card.Unmount(mount))
-            std::exit(1);
-        mounted = card.Mount(mount);
-        if (!mounted)
-            std::exit(1);
+    const auto ratio = [](const std::vector<double>& v, const char* peer) {
+        const bench::Summary s = bench::Summarise(v);
+        return bench::Fixed(s.Median) + " x " + peer + " (" + bench::Fixed(s.Low) + "-" + bench::Fixed(s.High) + ")";
     };
-    const Peers peers = PeersOn(mount, Config(data), minSize);
-    if (!SameCatalogue(peers, remount))
-        std::exit(1);
-    char line[64];
-    std::snprintf(line, sizeof line, "scan-card: %.2f x find", Pairs("card", peers, CardPairs, remount));
-    card.Unmount(mount);
-    return line;
+    char medians[160];
+    std::snprintf(medians, sizeof medians, "; walk %.0f ms, fd %.0f ms, 8 finds %.0f ms", bench::Summarise(w).Median,
+                  bench::Summarise(f).Median, bench::Summarise(e).Median);
+    return "scan-card: " + label + ": " + ratio(toFd, "fd") + ", " + ratio(toFinds, "8 finds") + medians;
 }
 
 // The kiosk's side: a configuration, one poll that finds the medium and scans it, the
@@ -297,12 +271,36 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--walk")
         return Walk(argv[2], argv[3], argv[4]);
+    if (std::string why = CardImage::Missing(); !why.empty()) {
+        std::printf("scan-card: not measured, the card image %s\n", why.c_str());
+        return 1;
+    }
+    if (std::system("command -v fdfind >/dev/null") != 0) {
+        std::printf("scan-card: not measured, fdfind not found (package fd-find)\n");
+        return 1;
+    }
     const std::string data = ExeFolder() + "scan-data/";
     MakeFolder(data);
-    std::printf("cores: %u; the walk reads ahead on %zu helper threads\n", std::thread::hardware_concurrency(),
-                TFolderWalk::DefaultHelpers);
-    const std::string plain = PlainFigure(data);
-    const std::string card = CardFigure(data);
-    std::printf("%s\n%s\n", plain.c_str(), card.c_str());
+    const std::string config = Config(data);
+    std::printf("bench_scan: the kiosk's walk (on %zu helper threads, a process of its own) against fd and 8 finds "
+                "on exFAT card images, mounted afresh for each side; %d rounds (%d on 2 cores)\n",
+                TFolderWalk::DefaultHelpers, Rounds, PinnedRounds);
+    std::vector<std::string> lines;
+    const std::pair<const char*, Layout> cards[] = {{"camera", CameraLayout()}, {"siblings", SiblingLayout()}};
+    for (const auto& [name, layout] : cards) {
+        Card card;
+        if (!Prepare(card, data, name, layout)) {
+            lines.push_back(std::string("scan-card: ") + layout.Name + ": not measured, the card image could not be made");
+            continue;
+        }
+        for (bool pinned : {false, true}) {
+            lines.push_back(Figure(card, config, layout, pinned));
+            std::printf("  %s\n", lines.back().c_str());
+        }
+        if (card.Mounted)
+            card.Image.Unmount(card.Mount);
+    }
+    for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
     return 0;
 }

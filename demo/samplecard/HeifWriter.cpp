@@ -75,7 +75,7 @@ std::unique_ptr<heif_encoder, EncoderRelease> EncoderFor(heif_context* context, 
         Check(heif_encoder_set_parameter(raw, "chroma", "420"), "chroma");
         Check(heif_encoder_set_parameter(raw, "speed", "9"), "speed");
     } else {
-        Check(heif_encoder_set_parameter(raw, "preset", "ultrafast"), "preset");
+        Check(heif_encoder_set_parameter(raw, "preset", picture.Preset), "preset");
         heif_encoder_set_parameter(raw, "x265:log-level", "error");
     }
     return encoder;

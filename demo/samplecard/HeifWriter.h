@@ -15,6 +15,7 @@ public:
         int Orientation = 1;  // as the camera's tag: 6 turns the stored pixels a quarter clockwise
         int Bits = 8;         // 8, or 10 for HEVC
         int Quality = 90;
+        const char* Preset = "ultrafast"; // x265's speed preset for HEVC
         QImage Thumbnail;     // when not null, shrunk to ThumbnailBox and stored beside the picture
         int ThumbnailBox = 320; // the thumbnail's longer side; smaller than Thumbnail's
         QImage Other;         // when not null, stored first as a second image; the picture stays primary

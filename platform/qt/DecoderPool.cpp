@@ -10,12 +10,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <cstdio>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -78,6 +81,22 @@ QImage MapPixels(const DecoderWire::Reply& reply, int fd)
                   [](void* held) { delete static_cast<std::shared_ptr<SealedMemory>*>(held); }, keep);
 }
 
+// Lets the decoder map Extra bytes beyond what it maps now, within the hard limit it set itself.
+bool RaiseLimit(pid_t pid, std::int64_t extra)
+{
+    std::FILE* statm = std::fopen(("/proc/" + std::to_string(pid) + "/statm").c_str(), "re");
+    if (!statm)
+        return false;
+    long long pages = -1;
+    const bool read = std::fscanf(statm, "%lld", &pages) == 1;
+    std::fclose(statm);
+    rlimit limit{};
+    if (!read || ::prlimit(pid, RLIMIT_AS, nullptr, &limit) != 0)
+        return false;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t(pages * ::sysconf(_SC_PAGESIZE) + extra));
+    return ::prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0;
+}
+
 } // namespace
 
 DecoderPool& DecoderPool::Instance()
@@ -87,7 +106,7 @@ DecoderPool& DecoderPool::Instance()
 }
 
 DecoderPool::DecoderPool()
-    : Headroom(std::max(MinHeadroom, Budget / PoolSize())), Slots(std::size_t(PoolSize()))
+    : Budget(std::max(MinBudget, PerDecoder * PoolSize())), Slots(std::size_t(PoolSize()))
 {
 }
 
@@ -131,10 +150,12 @@ void DecoderPool::Start(Slot& slot)
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return;
     const std::string program = Executable();
-    const std::string headroom = std::to_string(Headroom);
+    const std::string idle = std::to_string(Idle);
+    const std::string headroom = std::to_string(Budget);
     const std::string socket = std::to_string(ChildSocket);
     char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--serve"),
-                          const_cast<char*>(socket.c_str()), const_cast<char*>(headroom.c_str()), nullptr};
+                          const_cast<char*>(socket.c_str()), const_cast<char*>(idle.c_str()),
+                          const_cast<char*>(headroom.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pair[1], ChildSocket);
@@ -240,40 +261,113 @@ DecoderPool::Result DecoderPool::Decode(int Fd, const QByteArray& Format, Kind W
     return result;
 }
 
+bool DecoderPool::Await(Slot& slot, const std::atomic<bool>* cancelled,
+                        std::chrono::steady_clock::time_point deadline, Result& result)
+{
+    for (;;) {
+        pollfd watch{slot.Socket, POLLIN, 0};
+        if (::poll(&watch, 1, WatchMs) > 0)
+            return true;
+        if (cancelled && cancelled->load()) {
+            End(slot, true);
+            result.Cancelled = true;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.Problem = "it took longer than " + std::to_string(Deadline.count() / 1000) + " s; " + End(slot, true);
+            return false;
+        }
+    }
+}
+
+DecoderPool::Share DecoderPool::Grant(Slot& slot, std::int64_t need, std::int64_t& held,
+                                      const std::atomic<bool>* cancelled)
+{
+    // A decoder's own workings (its threads' stacks, its tables, colour conversion) grow with
+    // the picture beyond what the header's count says.
+    const std::int64_t share = need + need / 4 + Slack;
+    if (share > Budget)
+        return Share::Refused;
+    {
+        std::unique_lock lock(Lock);
+        while (Granted + share > Budget) {
+            if (cancelled && cancelled->load())
+                return Share::Cancelled;
+            Freed.wait_for(lock, std::chrono::milliseconds(WatchMs));
+        }
+        Granted += share;
+    }
+    held += share;
+    return RaiseLimit(slot.Pid, share) ? Share::Granted : Share::Refused;
+}
+
+void DecoderPool::GiveBack(Slot& slot, std::int64_t& held)
+{
+    if (held == 0)
+        return;
+    {
+        std::lock_guard lock(Lock);
+        Granted -= held;
+    }
+    held = 0;
+    Freed.notify_all();
+    if (slot.Pid > 0)
+        RaiseLimit(slot.Pid, Idle);
+}
+
 DecoderPool::Result DecoderPool::Ask(Slot& slot, int fd, const DecoderWire::Request& request,
                                      const std::atomic<bool>* cancelled)
 {
     Result result;
+    // A decoder that died while it waited (the system short of memory, say) is replaced before
+    // it is given a picture; the picture is not its to fail.
+    siginfo_t ended{};
+    if (slot.Pid > 0 && ::waitid(P_PID, id_t(slot.Pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == slot.Pid)
+        End(slot, false);
     if (slot.Pid <= 0)
         Start(slot);
     if (slot.Pid <= 0 || !DecoderSocket::Send(slot.Socket, &request, sizeof request, fd)) {
         result.Problem = End(slot, true);
         return result;
     }
-    const auto deadline = std::chrono::steady_clock::now() + Deadline;
+    std::int64_t held = 0;
+    struct GiveBackOnExit {
+        DecoderPool& Pool;
+        Slot& Of;
+        std::int64_t& Held;
+        ~GiveBackOnExit() { Pool.GiveBack(Of, Held); }
+    } giveBack{*this, slot, held};
+    auto deadline = std::chrono::steady_clock::now() + Deadline;
+    DecoderWire::Reply reply;
+    int pixels = -1;
     for (;;) {
-        pollfd watch{slot.Socket, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, WatchMs);
-        if (ready > 0)
+        if (!Await(slot, cancelled, deadline, result))
+            return result;
+        const ssize_t n = DecoderSocket::Receive(slot.Socket, &reply, sizeof reply, &pixels);
+        if (n <= 0 || reply.Version != DecoderWire::Version) {
+            if (pixels >= 0)
+                ::close(pixels);
+            result.Problem = End(slot, n != 0);
+            return result;
+        }
+        if (reply.NeedBytes <= 0)
             break;
-        if (cancelled && cancelled->load()) {
+        // The decoder asks for its share before it decodes; waiting for it is no decoding time.
+        if (pixels >= 0)
+            ::close(std::exchange(pixels, -1));
+        const Share share = Grant(slot, reply.NeedBytes, held, cancelled);
+        if (share == Share::Cancelled) {
             End(slot, true);
             result.Cancelled = true;
             return result;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            result.Problem = "it took longer than " + std::to_string(Deadline.count() / 1000) + " s; " + End(slot, true);
+        DecoderWire::Request answer;
+        answer.What = share == Share::Granted ? Kind::Granted : Kind::Refused;
+        if (!DecoderSocket::Send(slot.Socket, &answer, sizeof answer)) {
+            result.Problem = End(slot, true);
             return result;
         }
-    }
-    DecoderWire::Reply reply;
-    int pixels = -1;
-    const ssize_t n = DecoderSocket::Receive(slot.Socket, &reply, sizeof reply, &pixels);
-    if (n <= 0 || reply.Version != DecoderWire::Version) {
-        if (pixels >= 0)
-            ::close(pixels);
-        result.Problem = End(slot, n != 0);
-        return result;
+        deadline = std::chrono::steady_clock::now() + Deadline;
     }
     reply.Problem[sizeof reply.Problem - 1] = '\0';
     result.Drawn = QSize(reply.DrawnWidth, reply.DrawnHeight);

@@ -23,10 +23,16 @@ public:
     // How long a decoder may take over one picture before it is killed: its own limit and a
     // little more, so that a decoder that keeps to its limit answers first.
     static constexpr std::chrono::milliseconds Deadline{5000};
-    // What all the decoders together may map beyond their decoders' code, whatever the pictures.
-    static constexpr std::int64_t Budget = std::int64_t(1) << 30;
-    // No decoder gets less, however many there are.
-    static constexpr std::int64_t MinHeadroom = std::int64_t(256) << 20;
+    // What the decodes of all the decoders together may map at once, whatever the pictures: a
+    // decode asks for its share (by what its header says) before it starts and waits for it,
+    // and its decoder's address-space limit is raised by that share and no more. 1 GiB, or
+    // more where more cores decode at once.
+    static constexpr std::int64_t MinBudget = std::int64_t(1) << 30;
+    static constexpr std::int64_t PerDecoder = std::int64_t(160) << 20;
+    // What a decoder may map beyond its decoders' code without a share (reading a header),
+    // and what each share adds to what the header asks for (the decoder's own workings).
+    static constexpr std::int64_t Idle = std::int64_t(96) << 20;
+    static constexpr std::int64_t Slack = std::int64_t(64) << 20;
 
     struct Result {
         QImage Image;          // the pixels; null for Info and on a failure
@@ -71,9 +77,18 @@ private:
     // Kills the slot's decoder and waits for it; the reason it ended, as a problem's words.
     std::string End(Slot& slot, bool kill);
     Result Ask(Slot& slot, int fd, const DecoderWire::Request& request, const std::atomic<bool>* cancelled);
+    // Waits for the slot's answer; false (with the result filled) when the decoder was ended.
+    bool Await(Slot& slot, const std::atomic<bool>* cancelled, std::chrono::steady_clock::time_point deadline,
+               Result& result);
+    enum class Share { Granted, Refused, Cancelled };
+    // A share of need bytes for the slot's decode, added to held.
+    Share Grant(Slot& slot, std::int64_t need, std::int64_t& held, const std::atomic<bool>* cancelled);
+    // Gives the request's share back and lowers its decoder's limit again.
+    void GiveBack(Slot& slot, std::int64_t& held);
 
-    std::int64_t Headroom;
+    const std::int64_t Budget;
     std::vector<Slot> Slots;
+    std::int64_t Granted = 0;
     int UrgentWaiting = 0;
     bool Started = false;
     mutable std::mutex Lock;

@@ -91,14 +91,14 @@ bool Rules(scmp_filter_ctx filter)
 
 namespace DecoderSandbox {
 
-bool LimitMemory(std::int64_t Headroom)
+bool LimitMemory(std::int64_t Idle, std::int64_t Headroom)
 {
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
     const std::int64_t mapped = MappedBytes();
     if (mapped < 0)
         return false;
-    const rlimit space{rlim_t(mapped + Headroom), rlim_t(mapped + Headroom)};
+    const rlimit space{rlim_t(mapped + Idle), rlim_t(mapped + Headroom)};
     return ::setrlimit(RLIMIT_AS, &space) == 0;
 }
 

@@ -7,8 +7,9 @@
 
 namespace DecoderSandbox {
 
-// Limits the address space to what the process maps now plus Headroom bytes; no core dumps.
-bool LimitMemory(std::int64_t Headroom);
+// Limits the address space to what the process maps now plus Idle bytes, a limit the kiosk
+// raises while it grants a decode its share, never past Headroom bytes; no core dumps.
+bool LimitMemory(std::int64_t Idle, std::int64_t Headroom);
 // Installs the filter; false when the kernel would not take it.
 bool InstallFilter();
 

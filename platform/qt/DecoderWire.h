@@ -14,6 +14,9 @@ enum class Kind : std::uint32_t {
     Fit,   // the pixels at the size a Proportional box of Width x Height draws the picture
     Exact, // the pixels at exactly Width x Height
     Full,  // the whole picture, upright
+    // The kiosk's answer to a decoder asking for a share of the budget mid-request.
+    Granted,
+    Refused,
 };
 
 struct Request {
@@ -25,8 +28,11 @@ struct Request {
     char Format[16] = {};               // the decoder's name, from the extension
 };
 
+// The decoder's answer; or, with NeedBytes set, its question for a share of the budget before
+// it decodes, which the kiosk answers with a Request of kind Granted or Refused.
 struct Reply {
     std::uint32_t Version = DecoderWire::Version;
+    std::int64_t NeedBytes = 0;
     std::int32_t Decoded = 0;  // 1: the picture decoded (and for pixels, a memory file came along)
     std::int32_t DrawnWidth = 0;
     std::int32_t DrawnHeight = 0;

@@ -36,7 +36,11 @@ constexpr std::size_t ThreadStack = std::size_t(2) << 20;
 // before the filter forbids opening the files they come from.
 void LoadDecoders()
 {
-    ::mallopt(M_ARENA_MAX, 2);
+    // One heap for every thread: each further one would reserve 64 MB of address space.
+    ::mallopt(M_ARENA_MAX, 1);
+    // Large buffers are mapped and unmapped whole, so that what a decode maps ends with it
+    // and its share of the budget measures it.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) == 0) {
         pthread_attr_setstacksize(&attr, ThreadStack);
@@ -176,9 +180,24 @@ Answer Serve(const DecoderWire::Request& request, int fd, const TestFaults& faul
     return answer;
 }
 
+// A share of the budget, asked of the kiosk on the socket of the request in hand.
+bool AskForShare(int socket, std::int64_t bytes)
+{
+    DecoderWire::Reply question;
+    question.NeedBytes = bytes;
+    if (!DecoderSocket::Send(socket, &question, sizeof question))
+        return false;
+    DecoderWire::Request answer;
+    int fd = -1;
+    const ssize_t n = DecoderSocket::Receive(socket, &answer, sizeof answer, &fd);
+    if (fd >= 0)
+        ::close(fd);
+    return n > 0 && answer.Version == DecoderWire::Version && answer.What == Kind::Granted;
+}
+
 } // namespace
 
-int RunDecoderWorker(int Socket, std::int64_t Headroom)
+int RunDecoderWorker(int Socket, std::int64_t Idle, std::int64_t Headroom)
 {
     // The kiosk's end of the socket is the only way in and out: once the kiosk has gone, the
     // next receive (or the reply of a decode in flight) fails and the process ends. (A parent
@@ -186,8 +205,9 @@ int RunDecoderWorker(int Socket, std::int64_t Headroom)
     ::prctl(PR_SET_DUMPABLE, 0);
     const TestFaults faults;
     LoadDecoders();
-    if (!DecoderSandbox::LimitMemory(Headroom) || !DecoderSandbox::InstallFilter())
+    if (!DecoderSandbox::LimitMemory(Idle, Headroom) || !DecoderSandbox::InstallFilter())
         return 2;
+    DecodeBudget::GrantBy([Socket](std::int64_t bytes) { return AskForShare(Socket, bytes); });
     for (;;) {
         DecoderWire::Request request;
         int fd = -1;

@@ -5,7 +5,6 @@
 #include <QColorSpace>
 #include <QIODevice>
 #include <QImageReader>
-#include <QSemaphore>
 
 #include <libheif/heif.h>
 
@@ -89,29 +88,6 @@ bool WithinAllocationLimit(const heif_image_handle* h, QSize largestStream)
     const qint64 limitMb = QImageReader::allocationLimit();
     return limitMb <= 0 || DecodeBytes(h, largestStream) <= limitMb * 1024 * 1024;
 }
-
-// What all HEIF decodes together may hold at once, in megabytes.
-constexpr int DecodingBudgetMb = 512;
-
-class DecodingHold {
-public:
-    explicit DecodingHold(qint64 bytes)
-        : Megabytes(int(std::clamp<qint64>((bytes + (1 << 20) - 1) >> 20, 1, DecodingBudgetMb)))
-    {
-        Budget().acquire(Megabytes);
-    }
-    ~DecodingHold() { Budget().release(Megabytes); }
-    DecodingHold(const DecodingHold&) = delete;
-    DecodingHold& operator=(const DecodingHold&) = delete;
-
-private:
-    static QSemaphore& Budget()
-    {
-        static QSemaphore budget(DecodingBudgetMb);
-        return budget;
-    }
-    int Megabytes;
-};
 
 void ReleaseImage(void* image) { heif_image_release(static_cast<heif_image*>(image)); }
 
@@ -229,9 +205,6 @@ QImage HeifDecoder::Read(QSize Target)
     const heif_image_handle* chosen = Heif->Primary.get();
     if (!WithinAllocationLimit(chosen, Heif->LargestStream))
         return {};
-    // The thumbnail workers share a budget by the declared size; a stream larger than declared
-    // waits here for its real share, so a card of them cannot decode all at once.
-    DecodingHold hold(DecodeBytes(chosen, Heif->LargestStream));
     QImage image = DecodeHandle(chosen);
     if (image.isNull() || !Target.isValid() || image.size() == Target)
         return image;

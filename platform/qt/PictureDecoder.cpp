@@ -79,7 +79,7 @@ public:
         }
         const QSize target = sizeFor(Swaps(reader.transformation()) ? stored.transposed() : stored);
         DecodeBudget hold;
-        if (!target.isValid() || !hold.Take(Need(stored, reader.imageFormat(), target), control))
+        if (!target.isValid() || !hold.Take(Need(stored, reader.imageFormat(), target, IsHeifFormat(format)), control))
             return {};
         // A vector picture renders at the size asked for, and the HEIF reader picks its
         // embedded preview by it; scaling anything else in the reader would skip the
@@ -100,10 +100,14 @@ private:
         reader.setAutoTransform(true);
     }
 
-    // The picture as decoded, its 32-bit copy unless it is one already, and the result.
-    static std::int64_t Need(QSize stored, QImage::Format format, QSize target)
+    // The picture as decoded, its 32-bit copy unless it is one already, and the result. A HEIF
+    // picture is decoded into planes (up to two bytes a sample), then into 8-bit colour,
+    // which is scaled in the reader.
+    static std::int64_t Need(QSize stored, QImage::Format format, QSize target, bool heif)
     {
         const std::int64_t pixels = std::int64_t(stored.width()) * stored.height();
+        if (heif)
+            return pixels * (3 + 4) + std::int64_t(target.width()) * target.height() * 4 * 2;
         const int depth = format == QImage::Format_Invalid ? 32 : QImage(1, 1, format).depth();
         const std::int64_t decoded = pixels * qMax(depth, 8) / 8;
         const std::int64_t converted = Is32Bit(format) ? 0 : pixels * 4;
@@ -181,6 +185,21 @@ qint64 PictureInput::readData(char* data, qint64 maxSize)
     return File->ReadAt(data, std::size_t(maxSize), at);
 }
 
+namespace {
+
+DecodeBudget::Grant& Granter()
+{
+    static DecodeBudget::Grant granter;
+    return granter;
+}
+
+} // namespace
+
+void DecodeBudget::GrantBy(Grant Ask)
+{
+    Granter() = std::move(Ask);
+}
+
 DecodeBudget::~DecodeBudget()
 {
     if (Megabytes > 0)
@@ -192,6 +211,12 @@ bool DecodeBudget::Take(std::int64_t need, const DecodeControl& control)
     const std::int64_t megabytes = qMax<std::int64_t>(1, (need + Megabyte - 1) / Megabyte);
     if (Megabytes > 0 || need < 0 || megabytes > Bytes / Megabyte)
         return false;
+    if (Granter()) {
+        if (!Granter()(need))
+            return false;
+        control.StartClock();
+        return true;
+    }
     while (!Budget().tryAcquire(int(megabytes), 20))
         if (control.Cancelled())
             return false;

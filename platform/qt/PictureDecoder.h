@@ -92,11 +92,19 @@ constexpr std::int64_t MaxPictureFileBytes = std::int64_t(256) << 20;
 // The decoder for a format; null when none reads it.
 const PictureCodec* CodecFor(const QByteArray& format);
 
-// A share of the decoding budget, held while a decode runs.
+// A share of the decoding budget, held while a decode runs. What a header says a decode will
+// hold decides the share it asks for; in a decoder process the share is granted by the kiosk,
+// which holds the one budget of all decoders and lets the kernel enforce it: the process's
+// memory limit is raised by what it was granted, so a header that lies meets that limit.
 class DecodeBudget {
 public:
     // What all decodes together may hold at once.
     static constexpr std::int64_t Bytes = std::int64_t(512) << 20;
+    // Asks for a share of bytes: true once it is granted, false when it is refused.
+    using Grant = std::function<bool(std::int64_t bytes)>;
+    // From now on every share of this process is asked of Ask (a decoder process's kiosk),
+    // and given back by the kiosk when the request is answered.
+    static void GrantBy(Grant Ask);
 
     DecodeBudget() = default;
     ~DecodeBudget();
