@@ -1,7 +1,10 @@
 #include "media/Disk.h"
 
+#include "platform/BoundedFiles.h"
+
 #include "core/Parametry.h"
 #include "core/ReadParam.h"
+#include "platform/BoundedFiles.h"
 #include "platform/Convert.h"
 #include "platform/Journal.h"
 #include "platform/Paths.h"
@@ -55,8 +58,11 @@ void TDisk::FillSlot(std::array<std::string, SlotCount>& slots, const std::strin
 
 void TDisk::SetOption(const std::string& Name, const std::string& Value)
 {
-    if (Name == "Drv")
+    if (Name == "Drv") {
         FillSlot(Drives, DriveRoot(Value));
+        // A card that stops answering must not hold the screen: every look at it is bounded.
+        BoundMediumUnder(DriveRoot(Value));
+    }
     else if (Name == "Ext")
         FillSlot(Exts, Value);
     else if (Name == "FileMinSize")

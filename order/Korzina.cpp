@@ -14,7 +14,9 @@
 #include "platform/SharedFiles.h"
 #include "platform/Text.h"
 
+#include <cerrno>
 #include <cstring>
+#include <set>
 #include <ctime>
 #include <string_view>
 
@@ -65,6 +67,34 @@ void RequirePrintFormat(const std::string& format)
         throw EConvertError("'" + format + "' is not a valid print format");
 }
 
+// The photos an operation may leave named by no line if the process stops half-way, on
+// record until it has left them as it means to; a record left behind is settled at the next
+// start (TKorzina::SweepTemporaries). Kept when a clean-up could not be done.
+class TPending {
+public:
+    TPending(const std::string& orderFile, std::vector<std::string> names)
+        : Record(RecordPendingNames(orderFile, names))
+    {
+    }
+    ~TPending()
+    {
+        if (!Kept)
+            DropPendingNames(Record);
+    }
+    TPending(const TPending&) = delete;
+    TPending& operator=(const TPending&) = delete;
+    // Deletes a photo the order no longer names; when that fails, the record stays for the next start.
+    void Delete(const std::string& file)
+    {
+        if (!DeleteFile(file) && errno != ENOENT)
+            Kept = true;
+    }
+
+private:
+    std::string Record;
+    bool Kept = false;
+};
+
 // A value that holds placeholders is scanned again, as the ticket's rule says; one that
 // comes back this deep holds its own placeholder and would grow the line without end.
 constexpr int MaxValueDepth = 1000;
@@ -98,9 +128,14 @@ std::int32_t TKorzina::CreateClientFolder(std::int32_t Number)
         return 0;
     std::string reason;
     if (!CreateDir(folder, reason)) {
+        // A root that is missing because it could not be made itself (read-only, say) is
+        // the true reason, not the missing folder's.
+        std::string rootReason;
+        if (errno == ENOENT && !DirectoryExists(RootFolder) && !CreateDir(RootFolder, rootReason) && rootReason != reason)
+            reason = "the order root \"" + NativePath(RootFolder) + "\" cannot be created: " + rootReason;
         // The customer hears that the number is taken; the operator learns why it was refused.
-        WriteJournal("Client number " + IntToStr(Number) + " refused: cannot create the folder \"" +
-                     NativePath(folder) + "\": " + reason);
+        WriteJournalError("Client number " + IntToStr(Number) + " refused: cannot create the folder \"" +
+                          NativePath(folder) + "\": " + reason);
         return 0;
     }
     const std::string previousFolder = OrderFolder;
@@ -139,13 +174,15 @@ std::string TKorzina::AddItem(const std::string& Photo, std::int32_t Count, cons
 std::string TKorzina::AddItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price,
                               const TStoreCopy& StoreCopy)
 {
-    const std::string copy = OrderFolder + "\\" + AppendItem(Photo, Count, Format, Price);
-    StoreCopy(copy);
+    const std::string name = AppendItem(Photo, Count, Format, Price);
+    const std::string copy = OrderFolder + "\\" + name;
+    TPending pending(OrderFile(), {name});
     try {
+        StoreCopy(copy);
         SaveBasket();
     } catch (...) {
         // No line names the copy: it would only be left over.
-        DeleteFile(copy);
+        pending.Delete(copy);
         throw;
     }
     return copy;
@@ -160,7 +197,7 @@ std::string TKorzina::AppendItem(const std::string& Photo, std::int32_t Count, c
     BasketLines[0] = FloatToStr(static_cast<float>(sum + total));
     const std::int32_t number = NextItemNumber;
     if (FormatFolders)
-        CreateDir(OrderFolder + "\\" + Format);
+        MakeFormatFolder(Format);
     NextItemNumber = number + 1;
     const std::string name = ItemFileName(number, Count, Format, ItemExtension(Photo));
     BasketLines.push_back(JoinItem(name, Count, Format, sum));
@@ -178,10 +215,16 @@ void TKorzina::ChangeItem(std::int32_t Count, const std::string& Format, float P
     const std::string newName = ChangedItemName(old, Count, Format);
     const std::string oldFile = OrderFolder + "\\" + old;
     const std::string newFile = OrderFolder + "\\" + newName;
+    if (NativePath(oldFile) == NativePath(newFile)) {
+        RewriteChangedItem(newName, Count, Format, Price);
+        return;
+    }
     // The photo gets its new name beside the old one, and loses the old one only once
-    // Order.txt names the new: whenever the process stops, the line's photo is there.
+    // Order.txt names the new: whenever the process stops, the line's photo is there, and
+    // the next start takes away the name the line does not give.
+    TPending pending(OrderFile(), {old, newName});
     // A photo that is missing already does not stop the change.
-    const bool renamed = NativePath(oldFile) != NativePath(newFile) && DuplicateFile(oldFile, newFile);
+    const bool renamed = DuplicateFile(oldFile, newFile);
     // Names that differ only in case are one file on a server that ignores case: it stays.
     const bool twoNames = renamed && !NameOneFile(oldFile, newFile);
     try {
@@ -189,11 +232,11 @@ void TKorzina::ChangeItem(std::int32_t Count, const std::string& Format, float P
     } catch (...) {
         // Order.txt still names the old file.
         if (twoNames)
-            DeleteFile(newFile);
+            pending.Delete(newFile);
         throw;
     }
     if (twoNames)
-        DeleteFile(oldFile);
+        pending.Delete(oldFile);
 }
 
 void TKorzina::RewriteChangedItem(const std::string& NewName, std::int32_t Count, const std::string& Format, float Price)
@@ -223,9 +266,10 @@ void TKorzina::RemoveItem()
     // Prices a 32-bit float cannot hold leave a residue; a basket without items owes nothing.
     if (BasketLines.size() == 1)
         BasketLines[0] = "0";
+    TPending pending(OrderFile(), {Field(line, 0)});
     SaveBasket();
     // Only now that Order.txt no longer lists it may the photo go.
-    DeleteFile(OrderFolder + "\\" + Field(line, 0));
+    pending.Delete(OrderFolder + "\\" + Field(line, 0));
 }
 
 std::string TKorzina::ItemPath(std::int32_t N)
@@ -329,7 +373,7 @@ std::string TKorzina::ChangedItemName(const std::string& Old, std::int32_t Count
         name = name.substr(0, underscore + 1) + IntToStr(Count) + "_" + Format + ExtractFileExt(Old);
     if (!FormatFolders)
         return name;
-    CreateDir(OrderFolder + "\\" + Format);
+    MakeFormatFolder(Format);
     return Format + "\\" + name;
 }
 
@@ -483,15 +527,55 @@ std::string TKorzina::FilledLine(const std::string& TicketLine) const
     return filled;
 }
 
+void TKorzina::MakeFormatFolder(const std::string& Format)
+{
+    const std::string folder = OrderFolder + "\\" + Format;
+    std::string reason;
+    // It usually exists already; when it does not and cannot be made, the copy could not be
+    // written either, and the folder's own reason is the true one (a read-only root, say).
+    if (!CreateDir(folder, reason) && !DirectoryExists(folder))
+        throw EFCreateError("Cannot create folder \"" + NativePath(folder) + "\". " + reason);
+}
+
 void TKorzina::SweepTemporaries(const std::string& Root) const
 {
     // A share that does not answer at start-up delays the sweep to the next start, not the kiosk.
     BoundFilesUnder(Root);
     try {
-        SweepStaleTemporaries(Root, 2);
+        SweepStaleTemporaries(Root, 2, SettlePending);
     } catch (const std::exception& e) {
         WriteJournal(std::string("Temporary files not swept: ") + e.what());
     }
+}
+
+bool TKorzina::SettlePending(const std::string& Folder, const std::vector<std::string>& Names)
+{
+    // The order file as the stopped process left it decides which of the names stay.
+    std::vector<std::string> lines;
+    try {
+        lines = LoadTextLines(Folder + "/Order.txt");
+    } catch (const std::exception& e) {
+        WriteJournal("The order folder \"" + Folder + "\" is left for the next start: " + e.what());
+        return false;
+    }
+    std::set<std::string> named;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        named.insert(NativePath(Field(lines[i], 0)));
+    auto isNamed = [&named](const std::string& name) { return named.count(NativePath(name)) > 0; };
+    bool settled = true;
+    for (const std::string& name : Names) {
+        if (name.empty() || isNamed(name))
+            continue;
+        const std::string file = Folder + "/" + name;
+        // On a server that ignores case a named name may be this very file.
+        bool sameAsNamed = false;
+        for (const std::string& other : Names)
+            sameAsNamed = sameAsNamed || (isNamed(other) && FileExists(file) && FileExists(Folder + "/" + other) &&
+                                          NameOneFile(file, Folder + "/" + other));
+        if (!sameAsNamed && !DeleteFile(file) && errno != ENOENT)
+            settled = false;
+    }
+    return settled;
 }
 
 void TKorzina::SendTicket(const std::string& TicketFile)

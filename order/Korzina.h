@@ -53,8 +53,10 @@ public:
     static std::string Field(const std::string& Line, std::int32_t N);
     // Summarises the basket into the ticket, saves it and sends it out.
     void FinishOrder();
-    // Removes what this host's stopped kiosks left half-written in the client folders below
-    // Root and their format folders; called at start-up.
+    // Settles what this host's stopped kiosk processes left half-done in the client folders
+    // below Root and their format folders: temporaries go, an Order.txt cut short in its
+    // replacement is put back, and a photo an add, change or removal cut short left named by
+    // no line goes. Called at start-up.
     void SweepTemporaries(const std::string& Root) const;
 
     static constexpr int SummaryRows = 20;
@@ -82,6 +84,11 @@ private:
     std::string ItemFileName(std::int32_t Number, std::int32_t Count, const std::string& Format,
                              const std::string& Extension) const;
     std::string AppendItem(const std::string& Photo, std::int32_t Count, const std::string& Format, float Price);
+    // Makes the folder of Format in the order folder unless it is there; raises the reason when it cannot.
+    void MakeFormatFolder(const std::string& Format);
+    // The photos of Names (relative to Folder, a stopped process's record) that Folder's
+    // Order.txt names by no line are deleted; true when that is done.
+    static bool SettlePending(const std::string& Folder, const std::vector<std::string>& Names);
     std::string ChangedItemName(const std::string& Old, std::int32_t Count, const std::string& Format);
     void RewriteChangedItem(const std::string& NewName, std::int32_t Count, const std::string& Format, float Price);
 

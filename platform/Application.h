@@ -3,6 +3,7 @@
 // dispatcher through which every event handler runs.
 #include "platform/Controls.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,13 +15,21 @@ class TForm;
 struct TScreenScale {
     enum class TMode {
         Auto,  // the largest factor that fits the screen, centred, bars in the leftover
-        Fixed, // Factor, centred (a factor too large for the screen cuts the edges off)
+        Fixed, // Factor, centred; one too large for the screen is lowered to the largest fit
         Off    // design pixels are screen pixels; the forms fill the window
     };
     TMode Mode = TMode::Auto;
     double Factor = 1.0;
     TColor Bars = clBlack;
 };
+
+// The largest factor at which the design area fits a screen of that size.
+double LargestFit(int Width, int Height);
+// The factor a fixed Factor is drawn at on that screen: itself, or the largest fit if smaller,
+// so that no control is cut off.
+double FittedFactor(double Factor, int Width, int Height);
+// What the operator is told when a fixed Factor is lowered on that screen.
+std::string ScaleCapText(double Factor, int Width, int Height);
 
 class TApplication {
 public:
@@ -50,6 +59,10 @@ public:
     // Writes Message to stderr and shows it in a modal box over the kiosk window; while
     // another box is open the message goes to stderr only.
     void ShowException(const std::string& Message);
+    // The same for a file error during an outage of the order root or a medium (see
+    // BoundedFiles.h): told once per outage, the later ones dropped, and the box closes by
+    // itself once every root answers again.
+    void ShowOutage(const std::string& Message, std::uint64_t Outage);
     // Screen tests set this: shown messages go here instead of into a modal box.
     std::function<void(const std::string&)> MessageHook;
 
@@ -74,6 +87,7 @@ public:
     const TScreenScale& ScreenScale() const;
 
 private:
+    void ShowException(const std::string& Message, const std::function<bool()>& Over);
     void Init(int& argc, char** argv);
 
     struct Impl;

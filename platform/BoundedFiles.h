@@ -1,23 +1,30 @@
 #pragma once
-// File operations on the order root run on a worker thread under a time limit, so that a
-// file server that stalls gives the customer an error within seconds, not a frozen screen.
-// An operation that goes too long without progress is abandoned where it hangs; until it
-// has come back, every further operation on that root is refused at once, so that nothing
-// queues up behind a stuck mount and nothing new starts while an older one may still land.
+// File operations on the order root and on the media run on a worker thread under a time
+// limit, so that a file server or a card that stalls gives the customer an error within
+// seconds, not a frozen screen. An operation that goes too long without progress is
+// abandoned where it hangs; until it has come back, every further operation on that root is
+// refused at once, so that nothing queues up behind a stuck mount and nothing new starts
+// while an older one may still land.
+//
+// A root that stalls or cannot be reached (I/O error, connection lost) is in an outage
+// until an operation on it is answered again; the screens tell of an outage once.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-// How long an operation on the order root may go without progress before it is abandoned.
+// How long an operation on a bounded root may go without progress before it is abandoned.
 inline constexpr std::chrono::milliseconds FileStallLimit{3000};
 
-// Operations on Root and everything beneath it are bounded from now on (one root: the last
-// one named wins). An empty Root bounds nothing.
+// Operations on Root and everything beneath it are bounded from now on (one order root: the
+// last one named wins). An empty Root bounds nothing.
 void BoundFilesUnder(std::string_view Root);
+// Operations on the drive root Root (a medium's) and beneath it are bounded too, from now on.
+void BoundMediumUnder(std::string_view Root);
 
-// True when Path lies on the bounded root and the caller is not already that root's worker.
+// True when Path lies on a bounded root and the caller is not already a root's worker.
 bool IsBoundedPath(std::string_view Path);
 
 // Runs Op on a worker and passes on its result or the error it raised. When the root does
@@ -38,6 +45,10 @@ T Bounded(std::string_view Path, std::string_view What, bool Writes, std::functi
 // is an error, not an answer: it raises as a stalled root does, with the system's reason.
 // Another "no" leaves errno as Op left it.
 bool BoundedAnswer(std::string_view Path, std::string_view What, bool Writes, std::function<bool()> Op);
+// A clean-up after a failure (delete, remove a folder) run as BoundedAnswer runs it, that
+// never raises: a root that does not answer only answers no (errno ETIMEDOUT), so that the
+// failure which led there is the one the customer is told.
+bool QuietlyBounded(std::string_view Path, std::function<bool()> Op);
 
 // Worker side, called between the steps of an operation. Notes progress (the limit counts
 // from here) and answers false once the caller has given up: the operation should then
@@ -48,3 +59,19 @@ bool FileProgress();
 // so that a large copy shows progress chunk by chunk instead of in one final flush. False
 // (errno set) when that fails or the caller has given up.
 bool FileChunkWritten(int Fd);
+
+// Worker side: the operation failed with Error; an error that says the root could not be
+// reached puts the root in an outage.
+void FileFailed(int Error);
+
+// Closes Fd, a descriptor of a file on a bounded root, without waiting for it: a close may
+// wait for the file system (a FUSE file system is asked to flush at every close).
+void CloseWithoutWaiting(int Fd);
+
+// True for errors that say the disk or the file server could not be reached, rather than
+// answering no.
+bool IsUnreachable(int Error);
+
+// 0 while every bounded root answers; during an outage of one or more roots a number that
+// stays the same until all of them answer again (and is new for the next outage).
+std::uint64_t CurrentOutage();

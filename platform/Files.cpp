@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 [[noreturn]] void CannotCreate(std::string_view path, int error)
 {
+    FileFailed(error);
     throw EFCreateError("Cannot create file \"" + NativePath(path) + "\". " + Reason(error));
 }
 
@@ -72,45 +75,145 @@ const std::string& HostTag()
     return tag;
 }
 
-std::string ReadyFor(const std::string& nativeTarget) { return ReadyName(nativeTarget, HostTag()); }
-
-std::string TemporaryFor(const std::string& nativeTarget)
+std::string FirstLine(const char* file)
 {
-    return nativeTarget + "~" + HostTag() + "~" + std::to_string(::getpid()) + std::string(TemporaryEnd);
+    std::FILE* f = std::fopen(file, "re");
+    if (!f)
+        return {};
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    return read ? line : "";
 }
 
-// True for a temporary file name of this host whose process has ended. The process that
-// sweeps counts as ended: it has written nothing yet, and a kiosk before a restart may have
-// had the same id.
-bool IsStaleOwnTemporary(std::string_view name)
+// This boot's id, its hexadecimal digits only; "" where the system does not tell.
+const std::string& BootId()
+{
+    static const std::string id = [] {
+        std::string digits;
+        for (const char c : FirstLine("/proc/sys/kernel/random/boot_id"))
+            if (std::isxdigit(static_cast<unsigned char>(c)))
+                digits += c;
+        return digits.substr(0, 12);
+    }();
+    return id;
+}
+
+// When process Pid started, in clock ticks since boot; "" when it does not run.
+std::string StartTime(pid_t pid)
+{
+    const std::string stat = FirstLine(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return {};
+    // The fields after the name: state is the 3rd of the line, the start time the 22nd.
+    std::size_t p = close + 1;
+    for (int field = 3; field < 22 && p != std::string::npos; ++field)
+        p = stat.find(' ', p + 1);
+    if (p == std::string::npos)
+        return {};
+    const std::size_t end = stat.find_first_of(" \n", p + 1);
+    return stat.substr(p + 1, end == std::string::npos ? std::string::npos : end - p - 1);
+}
+
+std::string InstanceOf(pid_t pid)
+{
+    const std::string start = StartTime(pid);
+    if (start.empty() && !BootId().empty())
+        return {};
+    return std::to_string(pid) + "." + (start.empty() ? "0" : start) + "." + (BootId().empty() ? "0" : BootId());
+}
+
+// This process's tag, made again in a child after a fork: the child is a process of its own.
+std::string OwnTag()
+{
+    static std::mutex lock;
+    static pid_t madeFor = 0;
+    static std::string tag;
+    std::lock_guard guard(lock);
+    if (madeFor != ::getpid()) {
+        madeFor = ::getpid();
+        tag = HostTag() + "~" + InstanceOf(madeFor);
+    }
+    return tag;
+}
+
+// True while the process an owner tag's instance ("id.start.boot") names still runs.
+bool Runs(std::string_view instance)
+{
+    const std::size_t dot = instance.find('.');
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(instance.data(), instance.data() + std::min(dot, instance.size()), pid);
+    if (dot == std::string_view::npos || error != std::errc() || end != instance.data() + dot || pid <= 0)
+        return false;
+    if (BootId().empty())
+        return ::kill(pid, 0) == 0 || errno != ESRCH;
+    const std::string now = InstanceOf(pid);
+    return !now.empty() && now == instance;
+}
+
+constexpr std::string_view ReadyKind = "ready";
+constexpr std::string_view OldKind = "old";
+constexpr std::string_view PendingKind = "pending";
+// The last line of a complete record of pending names.
+constexpr std::string_view PendingEnd = ".";
+
+// A temporary name taken apart: Target~Host~Instance~Kind.tmp.
+struct TTemporaryName {
+    std::string_view Target, Host, Instance, Kind;
+};
+
+bool ParseTemporary(std::string_view name, TTemporaryName& parts)
 {
     if (name.size() <= TemporaryEnd.size() || !name.ends_with(TemporaryEnd))
         return false;
     name.remove_suffix(TemporaryEnd.size());
-    const std::size_t pidStart = name.rfind('~');
-    if (pidStart == std::string_view::npos || pidStart == 0)
-        return false;
-    const std::string_view pidText = name.substr(pidStart + 1);
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-    if (pidText.empty() || error != std::errc() || end != pidText.data() + pidText.size() || pid <= 0)
-        return false;
-    const std::size_t hostStart = name.rfind('~', pidStart - 1);
-    if (hostStart == std::string_view::npos || hostStart == 0 ||
-        name.substr(hostStart + 1, pidStart - hostStart - 1) != HostTag())
-        return false;
-    if (pid == ::getpid())
-        return true;
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    std::string_view* pieces[] = {&parts.Kind, &parts.Instance, &parts.Host};
+    for (std::string_view* piece : pieces) {
+        const std::size_t mark = name.rfind('~');
+        if (mark == std::string_view::npos || mark == 0)
+            return false;
+        *piece = name.substr(mark + 1);
+        name = name.substr(0, mark);
+    }
+    parts.Target = name;
+    return !parts.Kind.empty() && !parts.Instance.empty();
 }
 
-// The target whose replacement by this host waits under the name, or "" for other names.
-std::string_view ReplacedBy(std::string_view name)
+// True for a temporary name left by a process of this host that no longer runs.
+bool IsStale(const TTemporaryName& parts) { return parts.Host == HostTag() && !Runs(parts.Instance); }
+
+bool IsDigits(std::string_view text)
 {
-    const std::string ready = ReadyName("", HostTag());
-    if (name.size() <= ready.size() || !name.ends_with(ready))
-        return {};
-    return name.substr(0, name.size() - ready.size());
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ReadyFor(const std::string& nativeTarget) { return ReadyName(nativeTarget, OwnTag()); }
+std::string OldFor(const std::string& nativeTarget) { return OldName(nativeTarget, OwnTag()); }
+
+// Every temporary of this process gets a number of its own.
+std::atomic<unsigned> TemporaryNumber{0};
+
+std::string NextTemporary(const std::string& nativeBase, std::string_view kind = {})
+{
+    return nativeBase + "~" + OwnTag() + "~" + std::string(kind) + std::to_string(++TemporaryNumber) +
+           std::string(TemporaryEnd);
+}
+
+// How often a temporary name that is taken (left over, or planted) is passed over for the next.
+constexpr int TemporaryTries = 100;
+
+// Creates a new temporary file beside nativeBase, exclusively and never through a link;
+// its descriptor (name in temp), or -1 with errno.
+int CreateTemporary(const std::string& nativeBase, std::string& temp, std::string_view kind = {})
+{
+    for (int tries = 0; tries < TemporaryTries; ++tries) {
+        temp = NextTemporary(nativeBase, kind);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 void FlushFolderOf(const std::string& nativePath)
@@ -121,17 +224,26 @@ void FlushFolderOf(const std::string& nativePath)
         ::fsync(dir.fd);
 }
 
-// Writes bytes to a new file and flushes it; the errno of the failure, 0 on success.
-int WriteFlushed(const std::string& nativePath, std::string_view bytes)
+// Writes bytes to a new temporary file beside nativeTarget and flushes it; the errno of the
+// failure, 0 on success (its name in temp either way, "" when none was made).
+int WriteFlushed(const std::string& nativeTarget, std::string_view bytes, std::string& temp)
 {
-    Fd f(::open(nativePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (f.fd < 0)
+    Fd f(CreateTemporary(nativeTarget, temp));
+    if (f.fd < 0) {
+        temp.clear();
         return errno;
+    }
     if (!WriteAll(f.fd, bytes) || ::fsync(f.fd) != 0)
         return errno ? errno : EIO;
     const int fd = f.fd;
     f.fd = -1;
     return ::close(fd) != 0 ? errno : 0;
+}
+
+void Unlink(const std::string& path)
+{
+    if (!path.empty())
+        UnlinkShared(path);
 }
 
 bool IsFolderEntry(int folder, const dirent& entry)
@@ -150,30 +262,65 @@ bool IsFileEntry(int folder, const dirent& entry)
     return ::fstatat(folder, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-// Sweeps the folder open as fd (which it takes over) and, while levels are left, its sub-folders.
-void SweepFolder(int fd, int depth, int levels)
+// The names a stopped process recorded, or none when its record is not complete.
+std::vector<std::string> PendingNames(int folder, const char* record)
+{
+    std::string bytes;
+    Fd f(::openat(folder, record, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    char buffer[4096];
+    for (ssize_t n; f.fd >= 0 && (n = ::read(f.fd, buffer, sizeof buffer)) > 0 && bytes.size() < (1 << 20);)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    std::vector<std::string> names = SplitLines(bytes);
+    // Written whole before the operation began, or the operation did not begin.
+    if (names.empty() || names.back() != PendingEnd)
+        return {};
+    names.pop_back();
+    return names;
+}
+
+struct TFolderSweep {
+    int Levels;
+    const TSettlePending& Settle;
+};
+
+// Sweeps the folder open as fd (which it takes over), whose native path is path, and, while
+// levels are left, its sub-folders.
+void SweepFolder(int fd, const std::string& path, int depth, const TFolderSweep& sweep)
 {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
         return;
     }
+    std::vector<std::pair<std::string, std::string>> replaced; // target, owner
+    std::vector<std::string> records;
     while (const dirent* entry = ::readdir(dir)) {
         if (!FileProgress())
             break;
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        if (depth < levels && IsFolderEntry(::dirfd(dir), *entry)) {
+        TTemporaryName parts;
+        if (depth < sweep.Levels && IsFolderEntry(::dirfd(dir), *entry)) {
             const int child = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                SweepFolder(child, depth + 1, levels);
-        } else if (depth > 0 && IsStaleOwnTemporary(name) && IsFileEntry(::dirfd(dir), *entry)) {
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-        } else if (const std::string_view target = ReplacedBy(name);
-                   depth > 0 && !target.empty() && IsFileEntry(::dirfd(dir), *entry)) {
-            SettleReplacement(::dirfd(dir), std::string(name), std::string(target));
+                SweepFolder(child, path + "/" + entry->d_name, depth + 1, sweep);
+        } else if (depth > 0 && ParseTemporary(name, parts) && IsStale(parts) && IsFileEntry(::dirfd(dir), *entry)) {
+            if (IsDigits(parts.Kind))
+                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            else if (parts.Kind == ReadyKind || parts.Kind == OldKind)
+                replaced.emplace_back(parts.Target, std::string(parts.Host) + "~" + std::string(parts.Instance));
+            else if (parts.Kind.starts_with(PendingKind) && IsDigits(parts.Kind.substr(PendingKind.size())))
+                records.emplace_back(name);
         }
+    }
+    // Replacements first: the records are settled against the order file they left.
+    for (const auto& [target, owner] : replaced)
+        SettleReplacement(::dirfd(dir), ReadyName(target, owner), OldName(target, owner), target);
+    for (const std::string& record : records) {
+        const std::vector<std::string> names = PendingNames(::dirfd(dir), record.c_str());
+        if (names.empty() || !sweep.Settle || sweep.Settle(path, names))
+            ::unlinkat(::dirfd(dir), record.c_str(), 0);
     }
     ::closedir(dir);
 }
@@ -184,7 +331,7 @@ bool FileExists(std::string_view path)
 {
     if (IsBoundedPath(path))
         return BoundedAnswer(path, "Cannot open file", false, [p = std::string(path)] {
-            return FileExists(p) || (RecoverReplaced(ReadyFor(NativePath(p)), NativePath(p)) && FileExists(p));
+            return FileExists(p) || (RecoverReplaced(OldFor(NativePath(p)), NativePath(p)) && FileExists(p));
         });
     struct stat st {};
     return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -221,34 +368,6 @@ bool RenameFile(std::string_view from, std::string_view to)
     return RenameShared(NativePath(from), NativePath(to)) == 0;
 }
 
-namespace {
-
-// Removing is how callers clean up after a failure: on a root that does not answer it only
-// answers no, so that the failure which led there is the one the customer is told.
-bool QuietlyBounded(std::string_view path, std::function<bool()> op)
-{
-    struct Answer {
-        bool Yes = false;
-        int Error = 0;
-    };
-    try {
-        const Answer answer = Bounded<Answer>(path, "Cannot delete", true, [op = std::move(op)] {
-            errno = 0;
-            Answer a;
-            a.Yes = op();
-            a.Error = errno;
-            return a;
-        });
-        errno = answer.Error;
-        return answer.Yes;
-    } catch (const std::exception&) {
-        errno = ETIMEDOUT;
-        return false;
-    }
-}
-
-} // namespace
-
 bool DeleteFile(std::string_view path)
 {
     if (IsBoundedPath(path))
@@ -267,21 +386,26 @@ std::string ReadFileBytes(std::string_view path)
 {
     if (IsBoundedPath(path))
         return Bounded<std::string>(path, "Cannot open file", false, [p = std::string(path)] {
-            RecoverReplaced(ReadyFor(NativePath(p)), NativePath(p));
+            RecoverReplaced(OldFor(NativePath(p)), NativePath(p));
             return ReadFileBytes(p);
         });
     Fd f(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode))
-        throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(f.fd < 0 ? errno : EISDIR));
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = f.fd < 0 ? errno : EISDIR;
+        FileFailed(error);
+        throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(error));
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(f.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            FileFailed(errno);
             throw EFOpenError("Cannot open file \"" + NativePath(path) + "\". " + Reason(errno));
+        }
         if (n == 0)
             break;
         FileProgress();
@@ -296,13 +420,13 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes)
         return RunBounded(path, "Cannot create file", true,
                           [p = std::string(path), b = std::string(bytes)] { WriteFileAtomic(p, b); });
     const std::string target = NativePath(path);
-    const std::string temp = TemporaryFor(target);
-    if (const int error = WriteFlushed(temp, bytes)) {
-        ::unlink(temp.c_str());
+    std::string temp;
+    if (const int error = WriteFlushed(target, bytes, temp)) {
+        Unlink(temp);
         CannotCreate(path, error);
     }
-    if (const int error = ReplaceFile(temp, ReadyFor(target), target)) {
-        ::unlink(temp.c_str());
+    if (const int error = ReplaceFile(temp, ReadyFor(target), OldFor(target), target)) {
+        Unlink(temp);
         CannotCreate(path, error);
     }
     // Make the rename itself durable.
@@ -323,34 +447,74 @@ bool DuplicateFile(std::string_view from, std::string_view to)
     struct stat existing {};
     if (::lstat(target.c_str(), &existing) == 0 && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
         return true;
-    const std::string temp = TemporaryFor(target);
-    ::unlink(temp.c_str());
-    if (::link(source.c_str(), temp.c_str()) != 0) {
+    std::string temp;
+    int linked = -1;
+    for (int tries = 0; tries < TemporaryTries && linked != 0; ++tries) {
+        temp = NextTemporary(target);
+        linked = LinkShared(source, temp);
+        if (linked != 0 && errno != EEXIST)
+            break;
+    }
+    if (linked != 0) {
         // A file system without hard links (FAT, some shares) gets a copy instead.
         if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
             CannotCreate(to, errno);
-        if (const int error = WriteFlushed(temp, ReadFileBytes(from))) {
-            ::unlink(temp.c_str());
+        if (const int error = WriteFlushed(target, ReadFileBytes(from), temp)) {
+            Unlink(temp);
             CannotCreate(to, error);
         }
     }
-    const int error = ReplaceFile(temp, ReadyFor(target), target);
+    const int error = ReplaceFile(temp, ReadyFor(target), OldFor(target), target);
     // rename leaves both names when they already were one file: the temporary goes either way.
-    ::unlink(temp.c_str());
+    Unlink(temp);
     if (error != 0)
         CannotCreate(to, error);
     FlushFolderOf(target);
     return true;
 }
 
-void SweepStaleTemporaries(std::string_view Root, int Levels)
+std::string OwnerTag(int Pid)
+{
+    if (Pid == 0 || Pid == ::getpid())
+        return OwnTag();
+    const std::string instance = InstanceOf(Pid);
+    return instance.empty() ? std::string() : HostTag() + "~" + instance;
+}
+
+std::string RecordPendingNames(std::string_view Base, const std::vector<std::string>& Names)
+{
+    if (IsBoundedPath(Base))
+        return Bounded<std::string>(Base, "Cannot create file", true,
+                                    [b = std::string(Base), Names] { return RecordPendingNames(b, Names); });
+    std::string bytes;
+    for (const std::string& name : Names)
+        bytes += name + "\n";
+    bytes += std::string(PendingEnd) + "\n";
+    std::string record;
+    Fd f(CreateTemporary(NativePath(Base), record, PendingKind));
+    if (f.fd < 0 || !WriteAll(f.fd, bytes) || ::fsync(f.fd) != 0) {
+        const int error = errno ? errno : EIO;
+        if (f.fd >= 0)
+            Unlink(record);
+        // What cannot be done is the change of the file the record stands beside.
+        CannotCreate(Base, error);
+    }
+    // The record must be there before anything it names is.
+    FlushFolderOf(record);
+    return record;
+}
+
+void DropPendingNames(const std::string& Record) { DeleteFile(Record); }
+
+void SweepStaleTemporaries(std::string_view Root, int Levels, const TSettlePending& Settle)
 {
     if (IsBoundedPath(Root))
         return RunBounded(Root, "Cannot open folder", false,
-                          [r = std::string(Root), Levels] { SweepStaleTemporaries(r, Levels); });
-    const int fd = ::open(NativePath(Root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                          [r = std::string(Root), Levels, Settle] { SweepStaleTemporaries(r, Levels, Settle); });
+    const std::string root = NativePath(Root);
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
-        SweepFolder(fd, 0, Levels);
+        SweepFolder(fd, root, 0, TFolderSweep{Levels, Settle});
 }
 
 std::vector<std::string> LoadTextLines(std::string_view path)

@@ -3,9 +3,11 @@
 // EFCreateError naming the path as the kiosk wrote it; the plain predicates and actions
 // report only true or false, as their callers expect.
 //
-// A file written whole goes first to a temporary name in its own folder: the target's name
-// followed by "~", this host's name, "~", the writing process's id and ".tmp". Such a name
-// is never taken for a photo or an order file, and tells which kiosk left it.
+// A file written whole goes first to a temporary name in its own folder: the target's name,
+// "~", the writer's owner tag, "~", a number and ".tmp", created exclusively and never
+// through a link. Such a name is never taken for a photo or an order file, and tells which
+// kiosk process left it.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +31,29 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes);
 // step: a hard link where the file system has them, a flushed copy elsewhere. False when
 // from is no regular file; EFCreateError naming to when the second name cannot be made.
 bool DuplicateFile(std::string_view from, std::string_view to);
-// Removes the temporary files that kiosk processes of this host which are no longer running
-// left in the folders one to Levels folders below Root; links are not followed and nothing
-// else is touched, so a kiosk on another host sharing the folders keeps its files.
-void SweepStaleTemporaries(std::string_view Root, int Levels);
+
+// The owner tag of process Pid (0: this process) as temporary names carry it: the host's
+// name, "~", then the process as "id.start.boot" (its id, its start time in clock ticks
+// since boot, the boot's id), which no other process has, neither one that reuses the id
+// nor one of another boot. "" when Pid does not run.
+std::string OwnerTag(int Pid = 0);
+
+// Records Names (paths relative to Base's folder) in a flushed file beside Base, named
+// Base~owner~pendingN.tmp, before an operation that may leave those files named by no
+// basket line if it is cut short. Returns the record's path.
+std::string RecordPendingNames(std::string_view Base, const std::vector<std::string>& Names);
+// Removes the record once the operation has left the names as it meant to.
+void DropPendingNames(const std::string& Record);
+
+// Settles the names a stopped process recorded in the folder Folder (a native path); true
+// when they are settled and the record may go.
+using TSettlePending = std::function<bool(const std::string& Folder, const std::vector<std::string>& Names)>;
+// Settles what kiosk processes of this host which are no longer running left half-done in
+// the folders one to Levels folders below Root: their temporaries go, a replacement cut
+// short is put back or finished, and then their records of pending names are handed to
+// Settle. Links are not followed and nothing else is touched, so a kiosk process still
+// running, or one on another host sharing the folders, keeps its files.
+void SweepStaleTemporaries(std::string_view Root, int Levels, const TSettlePending& Settle = {});
 
 // A text file in code page 1251 as UTF-8 lines (lines split as SplitLines does).
 std::vector<std::string> LoadTextLines(std::string_view path);

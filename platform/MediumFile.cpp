@@ -1,15 +1,18 @@
 #include "platform/MediumFile.h"
 
+#include "platform/BoundedFiles.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -29,6 +32,15 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int Release() { return std::exchange(Fd, -1); }
 
+    int Fd;
+};
+
+// A duplicate of a bounded file's descriptor, for a read that may be abandoned.
+struct TDuplicate {
+    explicit TDuplicate(int fd) : Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)) {}
+    ~TDuplicate() { CloseWithoutWaiting(Fd); }
+    TDuplicate(const TDuplicate&) = delete;
+    TDuplicate& operator=(const TDuplicate&) = delete;
     int Fd;
 };
 
@@ -116,25 +128,34 @@ TMediumFile::TMediumFile(int fd, std::string path) : FFd(fd), FPath(std::move(pa
     FSize = st.st_size;
 }
 
-TMediumFile::~TMediumFile()
+TMediumFile::~TMediumFile() { Close(); }
+
+void TMediumFile::Close()
 {
-    if (FFd >= 0)
-        ::close(FFd);
+    if (FFd < 0)
+        return;
+    // On a root that may not answer, the close must not hold the caller either.
+    if (IsBoundedPath(FPath))
+        CloseWithoutWaiting(std::exchange(FFd, -1));
+    else
+        ::close(std::exchange(FFd, -1));
 }
 
 TMediumFile::TMediumFile(TMediumFile&& other) noexcept
-    : FFd(std::exchange(other.FFd, -1)), FSize(other.FSize), FPath(std::move(other.FPath))
+    : FFd(std::exchange(other.FFd, -1)), FSize(other.FSize), FPath(std::move(other.FPath)),
+      FCache(std::move(other.FCache)), FCacheAt(other.FCacheAt)
 {
 }
 
 TMediumFile& TMediumFile::operator=(TMediumFile&& other) noexcept
 {
     if (this != &other) {
-        if (FFd >= 0)
-            ::close(FFd);
+        Close();
         FFd = std::exchange(other.FFd, -1);
         FSize = other.FSize;
         FPath = std::move(other.FPath);
+        FCache = std::move(other.FCache);
+        FCacheAt = other.FCacheAt;
     }
     return *this;
 }
@@ -151,6 +172,10 @@ bool TMediumFile::IsBelow(std::string_view Root, std::string_view Path)
 
 TMediumFile TMediumFile::Open(std::string_view Root, std::string_view Path, TResolve How)
 {
+    if (IsBoundedPath(Path))
+        return Bounded<TMediumFile>(Path, "Cannot open file", false, [r = std::string(Root), p = std::string(Path), How] {
+            return Open(r, p, How);
+        });
     const std::string root = NativePath(Root);
     const std::string path = NativePath(Path);
     const std::string relative(Below(root, path));
@@ -169,6 +194,8 @@ TMediumFile TMediumFile::Open(std::string_view Root, std::string_view Path, TRes
 
 TMediumFile TMediumFile::OpenLocal(std::string_view Path)
 {
+    if (IsBoundedPath(Path))
+        return Bounded<TMediumFile>(Path, "Cannot open file", false, [p = std::string(Path)] { return OpenLocal(p); });
     const int fd = ::open(NativePath(Path).c_str(), ReadFlags);
     if (fd < 0)
         Fail(Path, errno);
@@ -187,6 +214,8 @@ TMediumFile TMediumFile::OpenPicture(std::string_view Root, std::string_view Pat
 
 std::int64_t TMediumFile::ReadAt(void* Into, std::size_t Count, std::int64_t Offset) const
 {
+    if (IsBoundedPath(FPath))
+        return BoundedReadAt(Into, Count, Offset);
     for (;;) {
         const ssize_t n = ::pread(FFd, Into, Count, static_cast<off_t>(Offset));
         if (n >= 0 || errno != EINTR)
@@ -194,8 +223,96 @@ std::int64_t TMediumFile::ReadAt(void* Into, std::size_t Count, std::int64_t Off
     }
 }
 
+std::int64_t TMediumFile::BoundedReadAt(void* Into, std::size_t Count, std::int64_t Offset) const
+{
+    // Decoders read in small pieces: each bounded read fetches a block ahead of them.
+    constexpr std::size_t Block = 1 << 20;
+    // A read is answered whole, as from a regular file: short only at the end of the file.
+    const bool cached = Offset >= FCacheAt && Offset + static_cast<std::int64_t>(Count) <=
+                                                  FCacheAt + static_cast<std::int64_t>(FCache.size());
+    if (!cached) {
+        struct Read {
+            std::string Bytes;
+            int Error = 0;
+        };
+        // An abandoned read may still land: it reads through a descriptor and into a buffer of its own.
+        const auto own = std::make_shared<TDuplicate>(FFd);
+        if (own->Fd < 0)
+            return -1;
+        const std::size_t want = std::max(Count, Block);
+        Read read;
+        try {
+            read = Bounded<Read>(FPath, "Cannot read file", false, [own, want, Offset] {
+                Read r;
+                r.Bytes.resize(want);
+                std::size_t done = 0;
+                while (done < want) {
+                    const ssize_t n = ::pread(own->Fd, r.Bytes.data() + done, want - done,
+                                              static_cast<off_t>(Offset + static_cast<std::int64_t>(done)));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0) {
+                        r.Error = errno;
+                        FileFailed(errno);
+                    }
+                    if (n <= 0)
+                        break;
+                    done += static_cast<std::size_t>(n);
+                    FileProgress();
+                }
+                r.Bytes.resize(r.Error != 0 ? 0 : done);
+                return r;
+            });
+        } catch (const std::exception&) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        if (read.Error != 0) {
+            errno = read.Error;
+            return -1;
+        }
+        if (read.Bytes.empty())
+            return 0;
+        FCache = std::move(read.Bytes);
+        FCacheAt = Offset;
+    }
+    const std::size_t from = static_cast<std::size_t>(Offset - FCacheAt);
+    const std::size_t n = std::min(Count, FCache.size() - from);
+    std::memcpy(Into, FCache.data() + from, n);
+    return static_cast<std::int64_t>(n);
+}
+
 void TMediumFile::ReadAll(char* Into, std::size_t Count) const
 {
+    if (IsBoundedPath(FPath)) {
+        // One bounded job for the whole file, progress noted chunk by chunk.
+        const auto own = std::make_shared<TDuplicate>(FFd);
+        if (own->Fd < 0)
+            Fail(FPath, errno);
+        const std::string bytes = Bounded<std::string>(FPath, "Cannot read file", false, [own, Count, path = FPath] {
+            const int fd = own->Fd;
+            std::string read(Count, '\0');
+            std::size_t done = 0;
+            while (done < Count) {
+                const ssize_t n = ::pread(fd, read.data() + done, std::min<std::size_t>(Count - done, 1 << 20),
+                                          static_cast<off_t>(done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    if (n < 0)
+                        FileFailed(errno);
+                    throw EFOpenError("Cannot read file \"" + NativePath(path) + "\". " +
+                                      (n < 0 ? Reason(errno) : std::string("The file ended early")));
+                }
+                done += static_cast<std::size_t>(n);
+                if (!FileProgress())
+                    throw EFOpenError("Cannot read file \"" + NativePath(path) + "\". " + Reason(ETIMEDOUT));
+            }
+            return read;
+        });
+        std::memcpy(Into, bytes.data(), Count);
+        return;
+    }
     std::size_t done = 0;
     while (done < Count) {
         const std::int64_t n = ReadAt(Into + done, Count - done, static_cast<std::int64_t>(done));

@@ -6,6 +6,8 @@
 // ever blocks: a FIFO or device put where a photo was is refused, not waited on. The kiosk's
 // own files (skin, order folder) are opened by their configured paths, links and all, but
 // likewise only as regular files and without blocking. Names are the file system's bytes.
+// On the order root and on a medium every open and read is bounded (BoundedFiles.h): a root
+// that stalls gives an error within seconds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,8 +56,13 @@ public:
 private:
     TMediumFile(int fd, std::string path);
     [[noreturn]] static void Fail(std::string_view path, int error);
+    void Close();
+    std::int64_t BoundedReadAt(void* Into, std::size_t Count, std::int64_t Offset) const;
 
     int FFd = -1;
     std::int64_t FSize = 0;
     std::string FPath;
+    // On a bounded root: the block read last, and where it starts.
+    mutable std::string FCache;
+    mutable std::int64_t FCacheAt = 0;
 };

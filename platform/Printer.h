@@ -24,7 +24,8 @@ public:
     // Draws Text (UTF-8) with its left edge at X and its top at Y, in device units.
     void TextOut(std::int32_t X, std::int32_t Y, const std::string& Text);
     // Ends the document and hands it to the spooler; EPrinter when the spooler does not take it
-    // (a queue that refuses jobs or is stopped, a scheduler that cannot be reached).
+    // (a queue that does not accept jobs, a scheduler that cannot be reached). A stopped queue
+    // that accepts jobs holds the ticket until it is resumed; the journal says so.
     void EndDoc();
 
 private:

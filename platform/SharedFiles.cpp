@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -16,15 +17,38 @@
 namespace {
 
 // A sharing violation lasts while the other client reads the file; longer than this, and
-// the customer is told. It stays below FileStallLimit, so waiting is never taken for a stall.
+// the customer is told.
 constexpr auto SharingWait = std::chrono::milliseconds(2000);
+static_assert(SharingWait < FileStallLimit, "waiting out another client must never be taken for a stall");
 constexpr auto SharingPoll = std::chrono::milliseconds(50);
 
+std::mutex FaultLock;
+TFileFault& FaultSlot()
+{
+    static TFileFault* fault = new TFileFault;
+    return *fault;
+}
+
+// The test's answer for this call: 0 to go on, an errno to fail with.
+int InjectedFault(std::string_view call, const std::string& path)
+{
+    TFileFault fault;
+    {
+        std::lock_guard lock(FaultLock);
+        fault = FaultSlot();
+    }
+    return fault ? fault(call, path) : 0;
+}
+
 template <class Call>
-int WhileShared(Call call)
+int WhileShared(std::string_view name, const std::string& path, Call call)
 {
     const auto end = std::chrono::steady_clock::now() + SharingWait;
     for (;;) {
+        if (const int fault = InjectedFault(name, path)) {
+            errno = fault;
+            return -1;
+        }
         if (call() == 0)
             return 0;
         if (errno != EBUSY || std::chrono::steady_clock::now() >= end)
@@ -64,59 +88,90 @@ bool OneName(const std::filesystem::path& a, const std::filesystem::path& b)
 
 } // namespace
 
-std::string ReadyName(const std::string& Target, const std::string& Host) { return Target + "~" + Host + "~ready.tmp"; }
+std::string ReadyName(const std::string& Target, const std::string& Owner) { return Target + "~" + Owner + "~ready.tmp"; }
 
-int ReplaceFile(const std::string& Temp, const std::string& Ready, const std::string& Target)
+std::string OldName(const std::string& Target, const std::string& Owner) { return Target + "~" + Owner + "~old.tmp"; }
+
+int ReplaceFile(const std::string& Temp, const std::string& Ready, const std::string& Old, const std::string& Target)
 {
     if (RenameShared(Temp, Ready) != 0)
         return errno;
-    // Until the old file goes, a failure leaves it in place and the new one must not linger.
-    auto keepOld = [&](int error) {
-        ::unlink(Ready.c_str());
+    // Until the old file is aside, a failure leaves it in place and the new one must not linger.
+    auto dropNew = [&](int error) {
+        UnlinkShared(Ready);
         return error;
     };
     // A caller that has given up on a stalled server was told the old file stays.
     if (!FileProgress())
-        return keepOld(ETIMEDOUT);
+        return dropNew(ETIMEDOUT);
     if (RenameShared(Ready, Target) == 0)
         return 0;
     if (errno != EEXIST)
-        return keepOld(errno);
-    // Not renamed over while another client holds it open: once it can be deleted, it goes first.
-    if (UnlinkShared(Target) != 0 && errno != ENOENT)
-        return keepOld(errno);
-    return RenameShared(Ready, Target) == 0 ? 0 : errno;
+        return dropNew(errno);
+    // Not renamed over while another client holds it open: once it can be moved, it goes
+    // aside first, so that a failure from here on can still put it back.
+    if (RenameShared(Target, Old) != 0 && errno != ENOENT)
+        return dropNew(errno);
+    if (RenameShared(Ready, Target) == 0) {
+        UnlinkShared(Old);
+        return 0;
+    }
+    const int error = errno;
+    // The caller tells of a failure: the old file is what a later look must find.
+    RenameShared(Old, Target);
+    UnlinkShared(Ready);
+    return error;
 }
 
-bool RecoverReplaced(const std::string& Ready, const std::string& Target)
+bool RecoverReplaced(const std::string& Old, const std::string& Target)
 {
-    if (!IsRegular(Ready))
+    if (!IsRegular(Old))
         return false;
     struct stat st {};
     if (::lstat(Target.c_str(), &st) == 0) {
         errno = EEXIST;
         return false;
     }
-    return errno == ENOENT && ::rename(Ready.c_str(), Target.c_str()) == 0;
+    return errno == ENOENT && RenameShared(Old, Target) == 0;
 }
 
-void SettleReplacement(int Folder, const std::string& Ready, const std::string& Target)
+void SettleReplacement(int Folder, const std::string& Ready, const std::string& Old, const std::string& Target)
 {
+    auto isFile = [Folder](const std::string& name) {
+        struct stat st {};
+        return ::fstatat(Folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    };
     struct stat st {};
-    if (::fstatat(Folder, Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        ::unlinkat(Folder, Ready.c_str(), 0);
-    else if (errno == ENOENT)
-        ::renameat(Folder, Ready.c_str(), Folder, Target.c_str());
+    if (::fstatat(Folder, Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        // The old file if it was aside (its replacement was not finished), else the new one.
+        const std::string& back = isFile(Old) ? Old : Ready;
+        if (isFile(back) && ::renameat(Folder, back.c_str(), Folder, Target.c_str()) != 0)
+            return;
+    }
+    for (const std::string* name : {&Ready, &Old})
+        if (isFile(*name))
+            ::unlinkat(Folder, name->c_str(), 0);
 }
 
 int RenameShared(const std::string& From, const std::string& To)
 {
-    return WhileShared([&] { return ::rename(From.c_str(), To.c_str()); });
+    return WhileShared("rename", From, [&] { return ::rename(From.c_str(), To.c_str()); });
 }
 
 int UnlinkShared(const std::string& Path)
 {
-    return WhileShared([&] { return ::unlink(Path.c_str()); });
+    return WhileShared("unlink", Path, [&] { return ::unlink(Path.c_str()); });
+}
+
+int LinkShared(const std::string& From, const std::string& To)
+{
+    return WhileShared("link", To, [&] { return ::link(From.c_str(), To.c_str()); });
+}
+
+void InjectFileFaults(TFileFault Fault)
+{
+    std::lock_guard lock(FaultLock);
+    FaultSlot() = std::move(Fault);
 }
 
 bool NameOneFile(std::string_view A, std::string_view B)

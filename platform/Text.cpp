@@ -18,10 +18,10 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts, replacing each input sequence that cannot be converted by "?".
-    // skip(in, left) gives how many input bytes such a sequence spans.
-    template <typename Skip>
-    std::string Run(std::string_view input, Skip skip)
+    // Converts, replacing each input sequence that cannot be converted by what
+    // replace(sequence) gives; skip(in, left) gives how many input bytes it spans.
+    template <typename Skip, typename Replace>
+    std::string Run(std::string_view input, Skip skip, Replace replace)
     {
         std::string out;
         out.reserve(input.size() * 2);
@@ -40,7 +40,7 @@ public:
                 continue;
             // EILSEQ or EINVAL: an unconvertible or cut-off sequence.
             std::size_t n = skip(in, inLeft);
-            out.push_back('?');
+            out += replace(std::string_view(in, n));
             in += n;
             inLeft -= n;
         }
@@ -67,16 +67,57 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 
 } // namespace
 
+// The one byte code page 1251 leaves undefined stands for the control character of its
+// number, so that text the kiosk only copies (the ticket template, Order.txt) keeps it.
+constexpr std::string_view UndefinedByte = "\x98";
+constexpr std::string_view UndefinedStandIn = "\xC2\x98"; // U+0098
+
 std::string Cp1251ToUtf8(std::string_view bytes)
 {
     thread_local Converter conv("UTF-8", "CP1251");
-    return conv.Run(bytes, [](const char*, std::size_t) { return std::size_t{1}; });
+    return conv.Run(
+        bytes, [](const char*, std::size_t) { return std::size_t{1}; },
+        [](std::string_view byte) { return byte == UndefinedByte ? UndefinedStandIn : std::string_view("?"); });
 }
 
 std::string Utf8ToCp1251(std::string_view text)
 {
     thread_local Converter conv("CP1251", "UTF-8");
-    return conv.Run(text, Utf8SequenceLength);
+    return conv.Run(text, Utf8SequenceLength, [](std::string_view character) {
+        return character == UndefinedStandIn ? UndefinedByte : std::string_view("?");
+    });
+}
+
+std::size_t Utf8CharLength(std::string_view text, std::size_t at)
+{
+    return Utf8SequenceLength(text.data() + at, text.size() - at);
+}
+
+std::size_t FirstUnfitForCp1251(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8CharLength(text, i);
+        const std::string_view character = text.substr(i, n);
+        if (static_cast<unsigned char>(text[i]) >= 0x80 && (n == 1 || Utf8ToCp1251(character) == "?"))
+            return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+bool IsUtf8BeyondAscii(std::string_view bytes)
+{
+    bool beyond = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = Utf8CharLength(bytes, i);
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            if (n == 1)
+                return false;
+            beyond = true;
+        }
+        i += n;
+    }
+    return beyond;
 }
 
 std::vector<std::string> SplitLines(std::string_view text)

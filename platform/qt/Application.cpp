@@ -1,6 +1,9 @@
 #include "platform/Application.h"
 
+#include "platform/BoundedFiles.h"
+#include "platform/Errors.h"
 #include "platform/Form.h"
+#include "platform/Journal.h"
 #include "platform/Overlay.h"
 #include "platform/PaintTrace.h"
 #include "platform/qt/Kiosk.h"
@@ -18,9 +21,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 TApplication* Application = nullptr;
+
+double LargestFit(int Width, int Height)
+{
+    return std::min(double(Width) / TApplication::DesignWidth, double(Height) / TApplication::DesignHeight);
+}
+
+double FittedFactor(double Factor, int Width, int Height) { return std::min(Factor, LargestFit(Width, Height)); }
+
+std::string ScaleCapText(double Factor, int Width, int Height)
+{
+    auto number = [](double x) {
+        QString text = QString::number(x, 'g', 6);
+        return text.toStdString();
+    };
+    return "[Screen][Scale] " + number(Factor) + " is too large for the screen of " + std::to_string(Width) + " x " +
+           std::to_string(Height) + ": the kiosk is drawn at " + number(LargestFit(Width, Height)) +
+           ", the largest factor that fits";
+}
 
 namespace {
 
@@ -51,9 +71,11 @@ public:
         const QSize design(TApplication::DesignWidth, TApplication::DesignHeight);
         double scale = 1.0;
         if (Rules.Mode == TScreenScale::TMode::Fixed)
-            scale = Rules.Factor;
+            scale = window.isEmpty() ? Rules.Factor : FittedFactor(Rules.Factor, window.width(), window.height());
         else if (Rules.Mode == TScreenScale::TMode::Auto && !window.isEmpty())
-            scale = std::min(double(window.width()) / design.width(), double(window.height()) / design.height());
+            scale = LargestFit(window.width(), window.height());
+        if (scale != Rules.Factor && Rules.Mode == TScreenScale::TMode::Fixed)
+            WarnOfCap(window);
         const bool scaleChanged = scale != CurrentScale;
         CurrentScale = scale;
         CurrentDesignArea = Rules.Mode == TScreenScale::TMode::Off ? window : design;
@@ -73,6 +95,20 @@ public:
 
     TScreenScale Rules;
     QWidget* StageWidget;
+
+private:
+    // Once for each screen size: the operator learns why the factor is not the one set.
+    void WarnOfCap(QSize window)
+    {
+        if (!isVisible() || (window == WarnedSize && Rules.Factor == WarnedFactor))
+            return;
+        WarnedSize = window;
+        WarnedFactor = Rules.Factor;
+        WriteJournal("warning: " + ScaleCapText(Rules.Factor, window.width(), window.height()));
+    }
+
+    QSize WarnedSize;
+    double WarnedFactor = 0;
 
 protected:
     void resizeEvent(QResizeEvent*) override { Refit(); }
@@ -116,6 +152,17 @@ private:
 int HandlerDepth = 0;
 bool BoxOpen = false;
 bool LoopRunning = false;
+// How often an open message about an outage looks whether it is over.
+constexpr int OutageWatch = 250;
+// The outage of the order root or a medium that has been told of already.
+std::uint64_t ToldOutage = 0;
+
+// The outage a file error belongs to, 0 for an error of its own.
+std::uint64_t OutageOf(const std::exception& e)
+{
+    const bool fileError = dynamic_cast<const EFOpenError*>(&e) || dynamic_cast<const EFCreateError*>(&e);
+    return fileError ? CurrentOutage() : 0;
+}
 
 // WebEngine's sandbox refuses to run as root; the flag is passed only then.
 void AllowWebEngineAsRoot()
@@ -279,23 +326,38 @@ void TApplication::Dispatch(std::function<void()> Handler)
         return;
     bool failed = false;
     std::string message;
+    std::uint64_t outage = 0;
     ++HandlerDepth;
     try {
         Handler();
     } catch (const std::exception& e) {
         failed = true;
         message = e.what();
+        outage = OutageOf(e);
     } catch (...) {
         failed = true;
     }
     --HandlerDepth;
-    if (failed)
+    if (failed && outage != 0)
+        ShowOutage(message, outage);
+    else if (failed)
         ShowException(message);
 }
 
-void TApplication::ShowException(const std::string& Message)
+void TApplication::ShowOutage(const std::string& Message, std::uint64_t Outage)
 {
-    std::cerr << "kiosk: " << Message << std::endl;
+    // Every refresh that meets the same outage would raise it again: it is told once.
+    if (Outage == ToldOutage)
+        return;
+    ToldOutage = Outage;
+    ShowException(Message, [Outage] { return CurrentOutage() != Outage; });
+}
+
+void TApplication::ShowException(const std::string& Message) { ShowException(Message, {}); }
+
+void TApplication::ShowException(const std::string& Message, const std::function<bool()>& Over)
+{
+    WriteJournalError(Message);
     if (MessageHook) {
         MessageHook(Message);
         return;
@@ -312,6 +374,15 @@ void TApplication::ShowException(const std::string& Message)
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setFont(kiosk::ScaledFont(box.font()));
+    // A message about an outage goes by itself once the outage is over.
+    QTimer watch;
+    if (Over) {
+        QObject::connect(&watch, &QTimer::timeout, &box, [&box, &Over] {
+            if (Over())
+                box.done(QMessageBox::Ok);
+        });
+        watch.start(OutageWatch);
+    }
     box.exec();
     HandlerDepth -= quiet;
     BoxOpen = false;

@@ -319,6 +319,11 @@ DecoderPool::Result DecoderPool::Ask(Slot& slot, int fd, const DecoderWire::Requ
                                      const std::atomic<bool>* cancelled)
 {
     Result result;
+    // A decoder that died while it waited (the system short of memory, say) is replaced before
+    // it is given a picture; the picture is not its to fail.
+    siginfo_t ended{};
+    if (slot.Pid > 0 && ::waitid(P_PID, id_t(slot.Pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == slot.Pid)
+        End(slot, false);
     if (slot.Pid <= 0)
         Start(slot);
     if (slot.Pid <= 0 || !DecoderSocket::Send(slot.Socket, &request, sizeof request, fd)) {

@@ -1,6 +1,7 @@
 #include "platform/Printer.h"
 
 #include "platform/Errors.h"
+#include "platform/Journal.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -41,6 +42,26 @@ std::string SpoolerError()
 {
     const char* text = cupsLastErrorString();
     return text && *text ? text : "no reason given";
+}
+
+// True when the print scheduler can be reached at all.
+bool SchedulerAnswers()
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
+
+// The error for a request that failed: a scheduler that is not there is said to be missing,
+// rather than by the socket's reason.
+[[noreturn]] void SpoolerFailure(const std::string& what)
+{
+    if (!SchedulerAnswers())
+        throw EPrinter("There is no print scheduler: CUPS is not running or cannot be reached at " +
+                       std::string(cupsServer()) + "; the ticket was not printed");
+    throw EPrinter(what + SpoolerError());
 }
 
 // True when the last request did not reach the scheduler or was refused by it, as opposed
@@ -115,20 +136,27 @@ std::string StateMessage(const TQueue& queue)
     throw EPrinter("The printer \"" + printer + "\" did not take the ticket: " + reason);
 }
 
+// A stopped queue still takes jobs and holds them until the operator resumes it: the
+// ticket waits there, and the journal tells the operator why it does not come out.
+void TellOfStoppedQueue(const std::string& printer, const TQueue& queue, const TNamedDest& dest, int job)
+{
+    const std::string message = StateMessage(queue);
+    WriteJournal("The printer \"" + printer + "\" is stopped (" + dest.Option("printer-state-reasons") +
+                 (message.empty() ? "" : ": " + message) + "); the ticket waits in its queue as job " +
+                 std::to_string(job) + " until the printer is resumed");
+}
+
 // Hands a PDF document to the queue as one job and returns once the spooler has taken it.
 void Submit(const std::string& printer, const QByteArray& document)
 {
     const TQueue queue(printer);
     const TNamedDest dest(queue);
     if (!dest.Dest)
-        throw EPrinter("The printer \"" + printer + "\" is no longer available: " + SpoolerError());
-    // A stopped queue would keep the job until someone resumes it, long after the customer left.
-    if (std::atoi(dest.Option("printer-state").c_str()) == IPP_PSTATE_STOPPED) {
-        const std::string message = StateMessage(queue);
-        throw EPrinter("The printer \"" + printer + "\" is stopped (" + dest.Option("printer-state-reasons") +
-                       (message.empty() ? "" : ": " + message) + "); the ticket was not printed");
-    }
+        SpoolerFailure("The printer \"" + printer + "\" is no longer available: ");
+    // A queue that does not accept jobs refuses this one here, with its reason.
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.Name.c_str(), "Ticket", 0, nullptr);
+    if (job == 0 && !SchedulerAnswers())
+        SpoolerFailure("");
     if (job == 0)
         Refused(printer, SpoolerError());
     const bool sent =
@@ -143,6 +171,8 @@ void Submit(const std::string& printer, const QByteArray& document)
         cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.Name.c_str(), job, 0);
         Refused(printer, reason);
     }
+    if (std::atoi(dest.Option("printer-state").c_str()) == IPP_PSTATE_STOPPED)
+        TellOfStoppedQueue(printer, queue, dest, job);
 }
 
 } // namespace
@@ -179,7 +209,7 @@ void TPrinter::SetPrinterIndex(std::int32_t Index)
 {
     const std::vector<std::string> printers = Printers();
     if (printers.empty() && SpoolerFailed())
-        throw EPrinter("The print spooler cannot be reached: " + SpoolerError());
+        SpoolerFailure("The print spooler cannot be reached: ");
     if (printers.empty())
         throw EPrinter("There is no printer: the system has no print queue set up");
     if (Index < 0 || static_cast<std::size_t>(Index) >= printers.size())
@@ -194,7 +224,7 @@ void TPrinter::Refresh()
     if (!Impl)
         return;
     if (!TNamedDest(TQueue(Impl->Name)).Dest)
-        throw EPrinter("The printer \"" + Impl->Name + "\" is no longer available: " + SpoolerError());
+        SpoolerFailure("The printer \"" + Impl->Name + "\" is no longer available: ");
 }
 
 void TPrinter::BeginDoc()

@@ -390,3 +390,22 @@ TEST_F(ScaledScreen, FixedFactorIsUsedCentredWhateverTheScreen)
 }
 
 } // namespace
+
+namespace {
+
+// A fixed factor the screen cannot hold would cut the bottom panels and the keypad off.
+TEST_F(ScaledScreen, FixedFactorTooLargeForTheScreenIsLoweredToTheFitWithAWarning)
+{
+    testing::internal::CaptureStderr();
+    Open(1280, 1024, {TScreenScale::TMode::Fixed, 2.0, Bars});
+    const std::string journal = testing::internal::GetCapturedStderr();
+    TImage key(Form.get());
+    key.SetBounds(368, 280, 88, 86);
+    EXPECT_EQ(Form->Widget()->mapTo(Form->Widget()->window(), QPoint()), QPoint(0, 32));
+    EXPECT_EQ(key.Widget()->geometry(), QRect(460, 350, 110, 108));
+    EXPECT_NE(journal.find("[Screen][Scale] 2 is too large for the screen of 1280 x 1024: the kiosk is drawn at 1.25"),
+              std::string::npos)
+        << journal;
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,4 +194,50 @@ TEST_F(PageLoad, TapOnAShownPhotoIsAnsweredWhileALaterCellStillDecodes)
     EXPECT_TRUE(TGrid::PhotoShown(*Form1->Grid.Cells[2])) << "the page went on to its end";
     EXPECT_FALSE(TGrid::PhotoShown(*Form1->Grid.Cells[1]));
     EXPECT_TRUE(Form2->Visible());
+}
+
+TEST_F(PageLoad, NextPageTappedWhileAPageLoadsReplacesIt)
+{
+    ASSERT_TRUE(FaultsOn);
+    for (int k = 0; k < 21; ++k)
+        WriteCardFile("DCIM/p" + std::to_string(100 + k).substr(1) + ".jpg", Photo());
+    // The second photo in the card's listing hangs its decoder until the deadline.
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder / "staged/DCIM"))
+        listed.push_back(entry.path().filename().string());
+    WriteCardFile("DCIM/" + listed[1], FaultyPhoto("hang"));
+    UpToClientScreen();
+
+    bool firstPageStillLoading = false;
+    QTimer::singleShot(300, [&] {
+        firstPageStillLoading = !TGrid::PhotoShown(*Form1->Grid.Cells[2]);
+        Application->Dispatch([] { Form1->Image1Click(); });
+    });
+    Type("77K");
+
+    EXPECT_TRUE(firstPageStillLoading);
+    EXPECT_TRUE(OnTop(Form1));
+    // The second page holds the one photo past the first twenty, and nothing of the first.
+    EXPECT_EQ(Form1->PageOffset, Form1->Grid.CellCount);
+    EXPECT_TRUE(TGrid::PhotoShown(*Form1->Grid.Cells[0]));
+    EXPECT_EQ(Form1->Grid.Captions[0]->Caption(), listed[20]);
+    for (std::size_t k = 1; k < Form1->Grid.Cells.size(); ++k)
+        EXPECT_FALSE(TGrid::PhotoShown(*Form1->Grid.Cells[k])) << k;
+}
+
+TEST_F(PageLoad, DecodersKilledWhileIdleAreReplacedBeforeThePictureIsTheirs)
+{
+    WritePhotos(3);
+    UpToBrowser();
+    ASSERT_EQ(std::count_if(Form1->Grid.Cells.begin(), Form1->Grid.Cells.end(),
+                            [](const auto& cell) { return TGrid::PhotoShown(*cell); }),
+              3);
+    // Every decoder killed from outside between two pages, as the system's memory killer might.
+    for (pid_t pid : DecoderPool::Instance().Pids())
+        ::kill(pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Application->Dispatch([] { Form1->Opn(); });
+    EXPECT_EQ(std::count_if(Form1->Grid.Cells.begin(), Form1->Grid.Cells.end(),
+                            [](const auto& cell) { return TGrid::PhotoShown(*cell); }),
+              3);
 }

@@ -1,5 +1,6 @@
 // The kiosk executable run as the operator runs it: copied into a kiosk folder beside its
 // Config.ini, started with that folder as working directory on a virtual display.
+#include "platform/Files.h"
 #include "support/KioskFolder.h"
 
 #include <gtest/gtest.h>
@@ -207,18 +208,23 @@ TEST_F(KioskProgram, StartRemovesOnlyThisHostsLeftoverTemporaries)
 {
     Folder.Set("Start", "Timer", {"500"});
     Folder.Dir.Write("card/exit.key", "");
-    char host[256] = {};
-    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    // The owner tag of a kiosk process of this host that has ended.
     const pid_t ended = ::fork();
-    if (ended == 0)
+    if (ended == 0) {
+        ::pause();
         ::_exit(0);
+    }
+    const std::string tag = OwnerTag(ended);
+    ::kill(ended, SIGKILL);
     ::waitpid(ended, nullptr, 0);
-    const auto temporary = [&](const std::string& target, const std::string& kiosk) {
-        return target + "~" + kiosk + "~" + std::to_string(ended) + ".tmp";
+    ASSERT_FALSE(tag.empty());
+    const std::string process = tag.substr(tag.rfind('~'));
+    const auto temporary = [&](const std::string& target, const std::string& owner) {
+        return target + "~" + owner + "~1.tmp";
     };
-    const std::string own = Folder.Dir.Write(temporary("Orders/7/2_1_10x15.jpg", host), "half");
-    const std::string ownOrder = Folder.Dir.Write(temporary("Orders/7/Order.txt", host), "half");
-    const std::string other = Folder.Dir.Write(temporary("Orders/7/3_1_10x15.jpg", "other-kiosk"), "half");
+    const std::string own = Folder.Dir.Write(temporary("Orders/7/2_1_10x15.jpg", tag), "half");
+    const std::string ownOrder = Folder.Dir.Write(temporary("Orders/7/Order.txt", tag), "half");
+    const std::string other = Folder.Dir.Write(temporary("Orders/7/3_1_10x15.jpg", "other-kiosk" + process), "half");
     const std::string order = Folder.Dir.Write("Orders/7/Order.txt", "8\r\n");
     const std::string photo = Folder.Dir.Write("Orders/7/1_1_10x15.jpg", "photo");
     Process kiosk({Install()}, Folder.Path(), Screen, Folder / "stderr.txt");

@@ -2,6 +2,8 @@
 
 #include "platform/BoundedFiles.h"
 #include "platform/Paths.h"
+#include "platform/Picture.h"
+#include "platform/SharedFiles.h"
 
 #include <cstring>
 
@@ -17,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 // Acts the moment the server's own disk holds a temporary file whose name starts with
 // Prefix and that has reached MinBytes: the server is caught in the middle of that write.
+// A record of pending names is no such file.
 class ServerTrap {
 public:
     ServerTrap(const std::string& folder, std::string prefix, std::size_t minBytes, std::function<void()> action)
@@ -48,6 +51,7 @@ private:
                 const std::string name = event->len ? event->name : "";
                 std::error_code ec;
                 if (!sprung_ && name.starts_with(prefix_) && name.ends_with(".tmp") &&
+                    name.find("~pending") == std::string::npos &&
                     std::filesystem::file_size(folder_ + "/" + name, ec) >= minBytes_ && !ec) {
                     action_();
                     sprung_ = true;
@@ -259,6 +263,36 @@ TEST_F(ShareOutage, StalledServerAnswersWithinTheBoundAndWorksAgainAfterwards)
     EXPECT_EQ(Final(), WithSecond(name, Photos + "/2.jpg"));
 }
 
+// The review's cells and the editor on a basket item read the order photos from the share:
+// a paused server gives their read an error within the bound, and once it answers again the
+// photo reads as before.
+TEST_F(ShareOutage, StalledServerBoundsTheOrderPhotoReads)
+{
+    const std::string copy = Root + "/" + std::to_string(Number) + "/1_2_10x15.jpg";
+    TPicture picture;
+    picture.LoadFromFile(copy);
+    const int width = picture.Width();
+    Server->Pause();
+    std::string error;
+    try {
+        TPicture stalled;
+        stalled.LoadFromFile(copy);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_NE(CurrentOutage(), 0u);
+    Server->Resume();
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (CurrentOutage() != 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(error.find("does not answer"), std::string::npos) << error;
+    EXPECT_NE(error.find("1_2_10x15.jpg"), std::string::npos) << error;
+    EXPECT_EQ(CurrentOutage(), 0u);
+    TPicture again;
+    again.LoadFromFile(copy);
+    EXPECT_EQ(again.Width(), width);
+}
+
 using OrderStation = ShareOutage;
 
 // The order station reads Order.txt through a mount of its own while the kiosk saves: the
@@ -307,6 +341,54 @@ TEST_F(OrderStation, AFileTheStationHoldsOpenIsReplacedOnceItIsFree)
     EXPECT_EQ(ExtractFileName(ShareBasket::AddPhoto(Basket, Photos + "/3.jpg", 1, "15x21", 25)), "4_1_15x21.jpg");
     EXPECT_EQ(Stored(std::to_string(Number)),
               WithItems({{"2_1_15x21.jpg", Photos + "/2.jpg"}, {"4_1_15x21.jpg", Photos + "/3.jpg"}}));
+}
+
+// The station holds Order.txt open, so that the save must move it aside, and the rename
+// that puts the new file in its place then fails: the customer is told of the failure,
+// and what the server holds, then and once the kiosk has looked at the basket again, is the
+// basket as it was, the add's copy or the change's new name gone.
+TEST_F(OrderStation, ASaveThatFailsAfterTheOldFileWentAsideGivesTheOldFileBack)
+{
+    const std::string station = Server->Mount("station");
+    ASSERT_FALSE(station.empty());
+    const std::string order = station + "/" + std::to_string(Number) + "/Order.txt";
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"add", [this] { ShareBasket::AddPhoto(Basket, Photos + "/2.jpg", 1, "15x21", 25); }},
+        {"change", [this] {
+             Basket.ItemPath(1);
+             Basket.ChangeItem(3, "15x21", 25);
+         }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        const auto before = Stored(std::to_string(Number));
+        int readyRenames = 0;
+        InjectFileFaults([&](std::string_view call, const std::string& path) {
+            const bool orderReady = call == "rename" && path.find("/Order.txt~") != std::string::npos &&
+                                    path.ends_with("~ready.tmp");
+            return orderReady && ++readyRenames == 2 ? EIO : 0;
+        });
+        auto held = std::make_unique<std::ifstream>(order, std::ios::binary);
+        ASSERT_TRUE(*held);
+        std::thread closer([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            held.reset();
+        });
+        std::string message;
+        try {
+            operation();
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        closer.join();
+        InjectFileFaults({});
+        EXPECT_EQ(readyRenames, 2) << "the old file was not moved aside";
+        EXPECT_NE(message.find("Order.txt\". " + std::string(std::strerror(EIO))), std::string::npos) << message;
+        EXPECT_EQ(Stored(std::to_string(Number)), before);
+        EXPECT_EQ(Basket.Total(), 16.0f);
+        EXPECT_EQ(Basket.ItemCount(), 1);
+        EXPECT_EQ(Stored(std::to_string(Number)), before) << "a later look took up the failed save";
+    }
 }
 
 using CaseBlindServer = ShareOutage;

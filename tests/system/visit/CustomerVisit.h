@@ -346,8 +346,20 @@ protected:
     void EditorKey(int column, int row) { Click(696 + 85 * column + 42, 104 + 337 - 84 * row - 42); }
     void EditorDigit(char d) { d == '0' ? EditorKey(1, 0) : EditorKey((d - '1') % 3, (d - '1') / 3 + 1); }
     void EditorClear() { EditorKey(0, 0); }
-    // Thumbnail k of the top row of the browser or the review: 180 x 120 cells 190 apart.
-    void Cell(int k) { Click(10 + 190 * k + 90, 10 + 60); }
+    // Thumbnail k of the top row of the browser or the review: 180 x 120 cells 190 apart. A
+    // cell takes a press only once its photo shows, so the press waits for the picture as a
+    // customer's eye does: on a loaded machine the panel can be up before the photos.
+    void Cell(int k)
+    {
+        const int x = 10 + 190 * k + 90, y = 10 + 60;
+        for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(150ms)) {
+            const QColor seen = screen_->Shot(shots_ + "/cell.png").pixelColor(OnScreen(x, y));
+            if (seen.red() + seen.green() + seen.blue() < 3 * 245)
+                break;
+        }
+        Click(x, y);
+    }
 
     std::string Order() const { return dir_.Path() + "/kiosk/Orders/" + Client; }
     std::string OrderTxt() const { return TempDir::Read(Order() + "/Order.txt"); }

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/SharedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,8 @@ class KillAtEveryStepTest : public BasketFixture, public ::testing::WithParamInt
 
 // The visit is killed at each of its system calls in turn, until it runs to its end. After
 // every kill the order folder agrees with Order.txt: at most the one photo being added,
-// renamed or removed is named by no line, and the next start leaves no temporary behind.
+// renamed or removed is named by no line, and the next start leaves neither that photo nor
+// a temporary behind.
 TEST_P(KillAtEveryStepTest, LeavesOrderFileAndFolderAgreeing)
 {
     Basket.SetOption("flDir", GetParam() ? "Dir" : "");
@@ -232,7 +234,9 @@ TEST_P(KillAtEveryStepTest, LeavesOrderFileAndFolderAgreeing)
         killedWithTemporaries += state.Temporaries > 0;
         killedWithUnnamed += state.Unnamed > 0;
         Basket.SweepTemporaries(Root);
-        EXPECT_EQ(ExpectOrderAgreesWithFolder(Basket.OrderFolder).Temporaries, 0u) << "left after the start-up sweep";
+        state = ExpectOrderAgreesWithFolder(Basket.OrderFolder);
+        EXPECT_EQ(state.Temporaries, 0u) << "left after the start-up sweep";
+        EXPECT_EQ(state.Unnamed, 0u) << "a photo no line names is left after the start-up sweep";
         if (HasFailure() || !killed) {
             EXPECT_FALSE(killed);
             EXPECT_EQ(OrderBytes(), "49\r\n" + ItemLine(GetParam() ? "15x21\\1_1_15x21.bmp" : "1_1_15x21.bmp", "1", "15x21", "25") +
@@ -248,6 +252,144 @@ TEST_P(KillAtEveryStepTest, LeavesOrderFileAndFolderAgreeing)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KillAtEveryStepTest, ::testing::Bool(),
                          [](const auto& row) { return row.param ? "FormatFolders" : "OneFolder"; });
+
+// Every line of the order file in Folder (native) names a whole photo of the visit; while the
+// file is aside for its replacement, the old one it will be put back from counts. Plain
+// reads only: it runs inside the files layer's fault hook.
+bool LinesNameWholePhotos(const std::string& folder)
+{
+    std::string order = folder + "/Order.txt";
+    if (!std::filesystem::exists(order))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("Order.txt~") &&
+                entry.path().filename().string().ends_with("~old.tmp"))
+                order = entry.path().string();
+    if (!std::filesystem::exists(order))
+        return false;
+    const std::vector<std::string> lines = SplitLines(TempDir::Read(order));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string name = TKorzina::Field(lines[i], 0);
+        const std::string photo = folder + "/" + NativePath(name);
+        if (!std::filesystem::is_regular_file(photo) || TempDir::Read(photo) != VisitPhotos().at(ExtractFileExt(name)))
+            return false;
+    }
+    return true;
+}
+
+struct FaultCase {
+    const char* Name;
+    bool FormatFolders;
+    bool ShareHoldsOrderFile; // the order file cannot be renamed over at the first try
+    void (*Op)(TKorzina&);
+};
+
+void AddPhoto(TKorzina& basket)
+{
+    const std::string& bytes = VisitPhotos().at(".bmp");
+    basket.AddItem("/card/IMG.bmp", 1, "15x21", 25, [&bytes](const std::string& copy) { WriteFileAtomic(copy, bytes); });
+}
+void ChangeFormat(TKorzina& basket) { basket.ChangeItem(3, "15x21", 25); }
+void ChangeCount(TKorzina& basket) { basket.ChangeItem(3, "10x15", 8); }
+void Remove(TKorzina& basket) { basket.RemoveItem(); }
+
+enum ChildEnd { Done = 0, Raised = 1, FaultNeverCame = 4, LinesWrong = 5 };
+
+class FaultAtEveryCallTest : public BasketFixture, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    // A new order of two photos, the first one current.
+    void Lay(std::int32_t number)
+    {
+        Open(number);
+        for (const char* extension : {".jpg", ".png"}) {
+            const std::string& bytes = VisitPhotos().at(extension);
+            Basket.AddItem(std::string("/card/IMG") + extension, 2, "10x15", 8,
+                           [&bytes](const std::string& copy) { WriteFileAtomic(copy, bytes); });
+        }
+        Basket.ItemPath(1);
+    }
+
+    // Runs the case's operation in a child whose Nth rename, delete or link fails with EIO;
+    // the child then looks at its basket again, as the screens do after an error.
+    ChildEnd RunFailing(int n)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string folder = NativePath(Basket.OrderFolder);
+            int calls = 0;
+            std::set<std::string> refused;
+            InjectFileFaults([&](std::string_view call, const std::string& path) {
+                if (!LinesNameWholePhotos(folder))
+                    ::_exit(LinesWrong);
+                if (++calls == n)
+                    return EIO;
+                if (GetParam().ShareHoldsOrderFile && call == "rename" && path.find("/Order.txt~") != std::string::npos &&
+                    path.ends_with("~ready.tmp") && refused.insert(path).second)
+                    return EEXIST;
+                return 0;
+            });
+            int end = Done;
+            try {
+                GetParam().Op(Basket);
+            } catch (const std::exception&) {
+                end = Raised;
+            }
+            InjectFileFaults({});
+            try {
+                Basket.ItemCount();
+                Basket.Total();
+            } catch (const std::exception&) {
+            }
+            ::_exit(calls < n ? FaultNeverCame : end);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? static_cast<ChildEnd>(WEXITSTATUS(status)) : LinesWrong;
+    }
+};
+
+// Each rename, delete and link an add, a change or a removal makes fails in turn. At every
+// call the order file's lines name whole photos; afterwards the order file is the one the
+// customer was told of (the old one after an error, the new one after success), also once
+// the kiosk has looked at it again and once it has started anew, which leaves no photo that
+// no line names.
+TEST_P(FaultAtEveryCallTest, CustomerIsToldWhatTheOrderFolderHolds)
+{
+    Basket.SetOption("flDir", GetParam().FormatFolders ? "Dir" : "");
+    Lay(1);
+    const std::string before = OrderBytes();
+    GetParam().Op(Basket);
+    const std::string after = OrderBytes();
+    ASSERT_NE(before, after);
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " fails");
+        Lay(n + 1);
+        const ChildEnd end = RunFailing(n);
+        if (end == FaultNeverCame)
+            break;
+        ASSERT_NE(end, LinesWrong) << "a line named no whole photo while the operation ran";
+        failures += end == Raised;
+        EXPECT_EQ(OrderBytes(), end == Raised ? before : after);
+        Basket.SweepTemporaries(Root);
+        EXPECT_EQ(OrderBytes(), end == Raised ? before : after) << "after a new start";
+        const FolderState state = ExpectOrderAgreesWithFolder(Basket.OrderFolder);
+        EXPECT_EQ(state.Unnamed, 0u);
+        EXPECT_EQ(state.Temporaries, 0u);
+        ASSERT_LT(n, 100);
+    }
+    EXPECT_GT(failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FaultAtEveryCallTest,
+    ::testing::Values(FaultCase{"Add", false, false, AddPhoto}, FaultCase{"AddIntoFormatFolder", true, false, AddPhoto},
+                      FaultCase{"AddWhileTheStationReads", false, true, AddPhoto},
+                      FaultCase{"ChangeOfFormat", true, false, ChangeFormat},
+                      FaultCase{"ChangeOfFormatWhileTheStationReads", true, true, ChangeFormat},
+                      FaultCase{"ChangeOfCount", false, false, ChangeCount},
+                      FaultCase{"ChangeOfCountWhileTheStationReads", false, true, ChangeCount},
+                      FaultCase{"Removal", false, false, Remove}, FaultCase{"RemovalWhileTheStationReads", false, true, Remove}),
+    [](const auto& c) { return std::string(c.param.Name); });
 
 // A small tmpfs as the order root, filled up: every save fails and loses nothing.
 class FullDiskTest : public BasketFixture {
@@ -352,6 +494,37 @@ TEST_F(FullDiskTest, NewClientFolderWithoutItsOrderFileIsTakenBack)
     std::filesystem::remove(mount_ + "/filler");
     EXPECT_EQ(Basket.CreateClientFolder(4), 4);
     EXPECT_EQ(OrderBytes(), "0\r\n");
+}
+
+// A root that turned read-only: a photo of a format that has no folder yet is refused with
+// the system's reason for the folder, not with the missing folder's "No such file".
+TEST_F(FullDiskTest, ReadOnlyRootGivesTheTrueReasonForANewFormatFolder)
+{
+    Basket.SetOption("flDir", "Dir");
+    ASSERT_EQ(::mount(nullptr, mount_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    try {
+        Add("b.jpg", 1, "20x30", 40);
+        FAIL() << "the photo was added";
+    } catch (const EFCreateError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(NativePath(Basket.OrderFolder + "\\20x30")), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(EROFS)), std::string::npos) << message;
+    }
+    EXPECT_EQ(OrderBytes(), before_);
+}
+
+// A read-only root where the order root itself is not there yet: the client number is refused
+// and the journal gives the order root's reason, not "No such file or directory".
+TEST_F(FullDiskTest, ReadOnlyRootGivesTheTrueReasonForANewOrderRoot)
+{
+    ASSERT_EQ(::mount(nullptr, mount_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    TKorzina basket;
+    basket.SetRoot(mount_ + "\\Elsewhere");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(basket.CreateClientFolder(5), 0);
+    const std::string journal = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(journal.find(std::strerror(EROFS)), std::string::npos) << journal;
+    EXPECT_EQ(journal.find(std::strerror(ENOENT)), std::string::npos) << journal;
 }
 
 TEST_F(FullDiskTest, BasketGoesOnOnceThereIsRoomAgain)

@@ -58,6 +58,19 @@ TEST_F(KorzinaTest, OrderFileIsCodePage1251)
                                 "10\xF5" "15" + std::string(10, ' ') + "5\r\n");
 }
 
+// A line the kiosk does not change keeps its bytes when the file is rewritten, the byte
+// 1251 leaves undefined included.
+TEST_F(KorzinaTest, LinesTheKioskOnlyCopiesKeepEveryByte)
+{
+    Open();
+    const std::string ten(10, ' ');
+    std::string kept = "1_1_10x15.jpg" + ten + "1" + ten + "10x15" + ten + "5";
+    kept.insert(2, "\x98\xFF\x88");
+    WriteFile(NativePath(Basket.OrderFolder + "\\Order.txt"), "5\r\n" + kept + "\r\n");
+    Basket.AddItem("a.jpg", 1, "15x21", 25);
+    EXPECT_EQ(OrderBytes(), "30\r\n" + kept + "\r\n1_1_15x21.jpg" + ten + "1" + ten + "15x21" + ten + "25\r\n");
+}
+
 struct FieldCase {
     std::string Line;
     std::int32_t N;

@@ -120,7 +120,40 @@ TEST_P(RefusingQueueTest, RaisesThePrinterErrorAndLeavesNoJob)
 
 INSTANTIATE_TEST_SUITE_P(Queues, RefusingQueueTest, ::testing::Values(
     RefusingQueueCase{"Rejecting", "cupsreject -r 'tray removed'", "cupsaccept", "not accepting jobs"},
-    RefusingQueueCase{"Stopped", "cupsdisable -r 'out of paper'", "cupsenable", "out of paper"}),
+    RefusingQueueCase{"StoppedAndRejecting", "cupsdisable -r 'out of paper' KioskPDF && cupsreject -r 'tray removed'",
+                      "cupsenable KioskPDF && cupsaccept", "not accepting jobs"}),
     [](const auto& row) { return row.param.Name; });
+
+// A stopped queue that accepts jobs holds the ticket: the customer goes on, the journal
+// tells the operator why the ticket does not come out, and once the queue is resumed the
+// printer gets it.
+TEST_F(PrintTest, StoppedQueueHoldsTheTicketUntilItIsResumed)
+{
+    ASSERT_EQ(TPrinter::Printers().at(0), Queue) << "the first printer is not the test queue";
+    WorkedBasket();
+    Template({"Заказ #Order#", "Итого #Summ#"});
+    LoopbackPrinter printer(KIOSK_PRINTER_PORT);
+    ASSERT_TRUE(printer.Ready()) << "port " << KIOSK_PRINTER_PORT << " is taken";
+    std::string output;
+    ASSERT_EQ(RunCommand("cupsdisable -r 'out of paper' " + Queue, output), 0) << output;
+    ::testing::internal::CaptureStderr();
+    std::string error;
+    try {
+        Basket.FinishOrder();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    const std::string journal = ::testing::internal::GetCapturedStderr();
+    const std::string waiting = CommandOutput("lpstat -o " + Queue);
+    const std::string early = printer.TakeJob(500);
+    EXPECT_EQ(RunCommand("cupsenable " + Queue, output), 0) << output;
+    EXPECT_EQ(error, "");
+    EXPECT_NE(journal.find("\"" + Queue + "\" is stopped"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("out of paper"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("waits in its queue"), std::string::npos) << journal;
+    EXPECT_NE(waiting.find(Queue + "-"), std::string::npos) << "no job waits: " << waiting;
+    EXPECT_EQ(early, "") << "a stopped queue printed";
+    EXPECT_NE(printer.TakeJob(60000).find("%PDF-"), std::string::npos) << "the resumed queue printed nothing";
+}
 
 } // namespace

@@ -53,6 +53,16 @@ TEST_F(TicketTest, TemplateWithoutPlaceholdersIsCopiedLineForLine)
     EXPECT_EQ(Ticket(), plain);
 }
 
+// The template's text around the placeholders reaches the ticket byte for byte.
+TEST_F(TicketTest, TemplateBytesAroundPlaceholdersAreKept)
+{
+    WorkedBasket();
+    const std::string raw = "\x98\xC8\xF2\xEE\xE3\xEE: #Summ# \x98\x88\r\n\x98\r\n";
+    dir_.Write("ticket.txt", raw);
+    Basket.FinishOrder();
+    EXPECT_EQ(TempDir::Read(TicketFile()), "\x98\xC8\xF2\xEE\xE3\xEE: 41 \x98\x88\r\n\x98\r\n");
+}
+
 struct PlaceholderCase {
     std::string Template;
     std::string Expected;

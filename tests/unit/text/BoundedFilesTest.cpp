@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -115,59 +117,73 @@ TEST_F(BoundedRoot, SlowButLivingTransferIsNotCutOff)
 
 struct CutShort {
     const char* Name;
-    const char* Target;  // the old file, or nullptr when it had gone
-    const char* Ready;   // the complete replacement waiting under the ready name
-    const char* Read;    // what the kiosk reads then, and what stands after the start-up sweep
+    const char* Target; // the target, or nullptr when it was aside or missing
+    const char* Old;    // the old file moved aside, or nullptr
+    const char* Ready;  // the complete replacement waiting, or nullptr
+    const char* Stands; // what stands after the start-up sweep
 };
 
-std::string HostName()
+// A stopped process of this host.
+std::string StoppedOwner()
 {
-    char name[256] = {};
-    ::gethostname(name, sizeof name - 1);
-    return name;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string tag = OwnerTag(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return tag;
 }
 
-// A replacement cut short by a crash, on a share where it had to delete the old file before
-// renaming: the new file waits under the ready name. With the old one gone, the next look or
-// the start-up sweep puts the new one in place; with the old one still there, the old one
-// stands and the sweep removes the new one (its save was reported failed), or the next save
-// replaces both.
-TEST_F(BoundedRoot, ReplacementCutShortIsPutBackOrReplaced)
+// A replacement this process reported failed while the old file was aside (the server
+// refused the last rename and then putting it back): the next look puts the old one back,
+// never the new one, and the next save replaces it.
+TEST_F(BoundedRoot, FailedReplacementGivesTheOldFileBackAtTheNextLook)
+{
+    const std::string order = Root + "/7/Order.txt";
+    dir_.Write("Orders/7/Order.txt~" + OwnerTag() + "~old.tmp", "0\r\n");
+    EXPECT_TRUE(FileExists(Root + "\\7\\Order.txt"));
+    EXPECT_EQ(ReadFileBytes(Root + "\\7\\Order.txt"), "0\r\n");
+    WriteFileAtomic(Root + "\\7\\Order.txt", "66\r\n");
+    EXPECT_EQ(TempDir::Read(order), "66\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Root + "/7"), {}), 1);
+}
+
+// A replacement cut short by a stop, on a share where the old file had to go aside before
+// the new one could take its name: the start-up sweep puts the old file back when it is
+// aside, puts the new one in place when there is nothing else, and otherwise keeps what
+// stands; another host's names wait for that host.
+TEST_F(BoundedRoot, ReplacementCutShortIsPutBackOrFinishedAtStart)
 {
     const CutShort cases[] = {
-        {"old file gone", nullptr, "41\r\n", "41\r\n"},
-        {"old file there", "0\r\n", "41\r\n", "0\r\n"},
+        {"old file aside", nullptr, "0\r\n", "41\r\n", "0\r\n"},
+        {"new file waiting alone", nullptr, nullptr, "41\r\n", "41\r\n"},
+        {"old file still in place", "0\r\n", nullptr, "41\r\n", "0\r\n"},
+        {"new file in place, old not yet gone", "41\r\n", "0\r\n", nullptr, "41\r\n"},
     };
+    const std::string owner = StoppedOwner();
     const std::string order = Root + "/7/Order.txt";
-    auto lay = [&](const CutShort& c) {
-        std::filesystem::remove(order);
+    const std::string other = "Order.txt~other-host~" + owner.substr(owner.rfind('~') + 1) + "~ready.tmp";
+    for (const CutShort& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Root + "/7");
+        std::filesystem::create_directories(Root + "/7");
         if (c.Target)
             dir_.Write("Orders/7/Order.txt", c.Target);
-        dir_.Write("Orders/7/Order.txt~" + HostName() + "~ready.tmp", c.Ready);
-        // Another host's waits for that host's own start.
-        dir_.Write("Orders/7/Order.txt~other-host~ready.tmp", "13\r\n");
-    };
-    auto names = [&] {
+        if (c.Old)
+            dir_.Write("Orders/7/Order.txt~" + owner + "~old.tmp", c.Old);
+        if (c.Ready)
+            dir_.Write("Orders/7/Order.txt~" + owner + "~ready.tmp", c.Ready);
+        dir_.Write("Orders/7/" + other, "13\r\n");
+        SweepStaleTemporaries(Root, 2);
+        EXPECT_EQ(TempDir::Read(order), c.Stands);
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(Root + "/7"))
             found.push_back(entry.path().filename().string());
         std::sort(found.begin(), found.end());
-        return found;
-    };
-    const std::vector<std::string> settled{"Order.txt", "Order.txt~other-host~ready.tmp"};
-    for (const CutShort& c : cases) {
-        SCOPED_TRACE(c.Name);
-        lay(c);
-        EXPECT_TRUE(FileExists(Root + "\\7\\Order.txt"));
-        EXPECT_EQ(ReadFileBytes(Root + "\\7\\Order.txt"), c.Read);
-        WriteFileAtomic(Root + "\\7\\Order.txt", "66\r\n");
-        EXPECT_EQ(TempDir::Read(order), "66\r\n");
-        EXPECT_EQ(names(), settled);
-
-        lay(c);
-        SweepStaleTemporaries(Root, 2);
-        EXPECT_EQ(TempDir::Read(order), c.Read);
-        EXPECT_EQ(names(), settled);
+        EXPECT_EQ(found, (std::vector<std::string>{"Order.txt", other}));
     }
 }
 

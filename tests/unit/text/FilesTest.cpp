@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,26 +87,50 @@ TEST(Files, RenameAndDeleteReportSuccess)
     EXPECT_FALSE(CreateDir(dir / "x"));
 }
 
-// The temporary name of a file written whole, as this process would give it.
-std::string HostName()
+std::string Temporary(const std::string& target, const std::string& owner, const std::string& kind = "1")
 {
-    char name[256] = {};
-    ::gethostname(name, sizeof name - 1);
-    return name;
+    return target + "~" + owner + "~" + kind + ".tmp";
 }
 
-std::string Temporary(const std::string& target, const std::string& host, pid_t pid)
-{
-    return target + "~" + host + "~" + std::to_string(pid) + ".tmp";
-}
+// A process of this host that runs until it is ended.
+class OtherProcess {
+public:
+    OtherProcess() : Pid(::fork())
+    {
+        if (Pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        Tag = OwnerTag(Pid);
+    }
+    ~OtherProcess() { End(); }
+    void End()
+    {
+        if (Pid > 0) {
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+            Pid = 0;
+        }
+    }
+    pid_t Pid;
+    std::string Tag;
+};
 
-pid_t EndedProcess()
+// The tag with one part of its process ("id.start.boot") replaced.
+std::string WithPart(const std::string& tag, int part, const std::string& value)
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
+    const std::size_t mark = tag.rfind('~');
+    std::string host = tag.substr(0, mark + 1);
+    std::string process = tag.substr(mark + 1);
+    std::vector<std::string> parts;
+    for (std::size_t p = 0, dot;; p = dot + 1) {
+        dot = process.find('.', p);
+        parts.push_back(process.substr(p, dot == std::string::npos ? std::string::npos : dot - p));
+        if (dot == std::string::npos)
+            break;
+    }
+    parts.at(static_cast<std::size_t>(part)) = value;
+    return host + parts[0] + "." + parts[1] + "." + parts[2];
 }
 
 struct SweptEntry {
@@ -114,43 +139,103 @@ struct SweptEntry {
     std::string Why;
 };
 
-// What a kiosk of this host left half-written when it stopped goes; nothing else does: not a
-// kiosk still running, not another host's kiosk sharing the folders, not what lies outside
-// the client and format folders, not what a link leads to.
+// What a kiosk process of this host left half-written when it stopped goes; nothing else
+// does: not a process still running (this one, a second kiosk, one whose id a stopped kiosk
+// had), not another host's kiosk sharing the folders, not what lies outside the client and
+// format folders, not what a link leads to.
 TEST(Files, SweepRemovesOnlyWhatStoppedKiosksOfThisHostLeft)
 {
     TempDir dir;
     TempDir outside;
-    const std::string host = HostName();
-    const pid_t ended = EndedProcess();
+    OtherProcess running;
+    OtherProcess stopped;
+    ASSERT_FALSE(running.Tag.empty());
+    ASSERT_FALSE(stopped.Tag.empty());
+    const std::string ended = stopped.Tag;
+    stopped.End();
+    const std::string self = OwnerTag();
+    const std::string host = self.substr(0, self.rfind('~'));
     const std::vector<SweptEntry> entries{
-        {Temporary("5/Order.txt", host, ended), true, "order file of a stopped kiosk"},
-        {Temporary("5/1_2_10x15.jpg", host, ended), true, "photo copy of a stopped kiosk"},
-        {Temporary("5/10x15/2_1_10x15.jpg", host, ended), true, "in a format folder"},
-        {Temporary("5/3_1_10x15.jpg", host, ::getpid()), true, "a kiosk before a restart with this id"},
-        {Temporary("5/4_1_10x15.jpg", host, 1), false, "a process of this host that runs"},
-        {Temporary("5/5_1_10x15.jpg", "other-kiosk", ended), false, "another host's kiosk"},
-        {Temporary("5/6_1_10x15.jpg", host + "x", ended), false, "a host whose name only begins alike"},
-        {Temporary("stray", host, ended), false, "in the order root itself"},
-        {Temporary("5/10x15/deeper/7.jpg", host, ended), false, "below a format folder"},
+        {Temporary("5/Order.txt", ended), true, "order file of a stopped kiosk"},
+        {Temporary("5/1_2_10x15.jpg", ended, "17"), true, "photo copy of a stopped kiosk"},
+        {Temporary("5/10x15/2_1_10x15.jpg", ended), true, "in a format folder"},
+        {Temporary("5/3_1_10x15.jpg", WithPart(running.Tag, 1, "1")), true, "a stopped kiosk whose id a process reuses"},
+        {Temporary("5/3_2_10x15.jpg", WithPart(self, 2, "0123456789ab")), true, "a kiosk of an earlier boot"},
+        {Temporary("5/4_1_10x15.jpg", running.Tag), false, "a second kiosk process that runs"},
+        {Temporary("5/4_2_10x15.jpg", running.Tag, "ready"), false, "its replacement waiting"},
+        {Temporary("5/4_3_10x15.jpg", self), false, "this process's own"},
+        {Temporary("5/5_1_10x15.jpg", "other-kiosk~" + ended.substr(ended.rfind('~') + 1)), false, "another host's kiosk"},
+        {Temporary("5/6_1_10x15.jpg", host + "x~" + ended.substr(ended.rfind('~') + 1)), false,
+         "a host whose name only begins alike"},
+        {Temporary("stray", ended), false, "in the order root itself"},
+        {Temporary("5/10x15/deeper/7.jpg", ended), false, "below a format folder"},
         {"5/Order.txt", false, "the order file"},
         {"5/1_2_10x15.jpg", false, "a photo"},
         {"5/notes.tmp", false, "a file that only ends alike"},
-        {"5/~" + host + "~" + std::to_string(ended) + ".tmp", false, "no name before the mark"},
-        {"5/x~" + host + "~12a.tmp", false, "no process id"}};
+        {"5/~" + ended + "~1.tmp", false, "no name before the mark"},
+        {"5/x~" + host + "~12a.tmp", false, "no process"}};
     for (const auto& entry : entries)
         dir.Write(entry.Path, "x");
-    const std::string beyond = outside.Write(Temporary("8_1_10x15.jpg", host, ended), "x");
+    const std::string beyond = outside.Write(Temporary("8_1_10x15.jpg", ended), "x");
     std::filesystem::create_directory_symlink(outside.Path(), dir / "6");
     std::filesystem::create_directory_symlink(outside.Path(), dir / "5/15x21");
-    std::filesystem::create_symlink(beyond, dir / Temporary("5/9_1_10x15.jpg", host, ended));
+    std::filesystem::create_symlink(beyond, dir / Temporary("5/9_1_10x15.jpg", ended));
 
     SweepStaleTemporaries(dir.Path(), 2);
 
     for (const auto& entry : entries)
         EXPECT_EQ(std::filesystem::exists(dir / entry.Path), !entry.Removed) << entry.Why << ": " << entry.Path;
     EXPECT_TRUE(std::filesystem::exists(beyond)) << "followed a link";
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / Temporary("5/9_1_10x15.jpg", host, ended))) << "a link is no temporary";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / Temporary("5/9_1_10x15.jpg", ended))) << "a link is no temporary";
+}
+
+// A stopped process's record of pending names goes to the settle step, a running one's
+// does not, and a record cut short in its writing is only removed.
+TEST(Files, SweepHandsAStoppedProcesssPendingNamesToItsSettleStep)
+{
+    TempDir dir;
+    OtherProcess running;
+    OtherProcess stopped;
+    const std::string ended = stopped.Tag;
+    stopped.End();
+    dir.Write(Temporary("5/Order.txt", ended, "pending3"), "1_2_10x15.jpg\n10x15\\1_2_10x15.jpg\n.\n");
+    dir.Write(Temporary("6/Order.txt", ended, "pending4"), "2_2_10x15.jpg\n");
+    dir.Write(Temporary("7/Order.txt", running.Tag, "pending5"), "3_2_10x15.jpg\n.\n");
+    std::vector<std::pair<std::string, std::vector<std::string>>> settled;
+    SweepStaleTemporaries(dir.Path(), 2, [&](const std::string& folder, const std::vector<std::string>& names) {
+        settled.emplace_back(std::filesystem::relative(folder, dir.Path()).string(), names);
+        return true;
+    });
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0].first, "5");
+    EXPECT_EQ(settled[0].second, (std::vector<std::string>{"1_2_10x15.jpg", "10x15\\1_2_10x15.jpg"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / Temporary("5/Order.txt", ended, "pending3")));
+    EXPECT_FALSE(std::filesystem::exists(dir / Temporary("6/Order.txt", ended, "pending4")));
+    EXPECT_TRUE(std::filesystem::exists(dir / Temporary("7/Order.txt", running.Tag, "pending5")));
+}
+
+// A link planted where the next temporary would be made is neither followed nor removed:
+// the file is written beside it, and what the link points to stays as it was.
+TEST(Files, PlantedLinksAtTemporaryNamesAreNotFollowed)
+{
+    TempDir dir;
+    TempDir outside;
+    const std::string victim = outside.Write("victim", "precious");
+    const std::string target = dir / "Order.txt";
+    for (int n = 0; n < 80; ++n) {
+        std::filesystem::create_symlink(victim, Temporary(target, OwnerTag(), std::to_string(n)));
+        std::filesystem::create_symlink(victim, Temporary(target, OwnerTag(), "pending" + std::to_string(n)));
+    }
+    std::filesystem::create_symlink(victim, Temporary(target, OwnerTag(), "ready"));
+    std::filesystem::create_symlink(victim, Temporary(target, OwnerTag(), "old"));
+    SaveTextLines(target, {"0"});
+    SaveTextLines(target, {"41"});
+    DropPendingNames(RecordPendingNames(target, {"1_2_10x15.jpg"}));
+    ASSERT_TRUE(DuplicateFile(target, dir / "copy.txt"));
+    EXPECT_EQ(TempDir::Read(target), "41\r\n");
+    EXPECT_EQ(TempDir::Read(dir / "copy.txt"), "41\r\n");
+    EXPECT_EQ(TempDir::Read(victim), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(Temporary(target, OwnerTag(), "7")));
 }
 
 TEST(Files, DuplicateGivesASecondNameToTheSameBytes)

@@ -65,7 +65,16 @@ TEST(CodePage, UnrepresentableBecomesQuestionMark)
     EXPECT_EQ(Utf8ToCp1251("a中b"), "a?b");
     EXPECT_EQ(Utf8ToCp1251("a\xFF" "b"), "a?b");      // not UTF-8 at all
     EXPECT_EQ(Utf8ToCp1251("a\xD0"), "a?");           // cut-off sequence
-    EXPECT_EQ(Cp1251ToUtf8("a\x98" "b"), "a?b");      // a byte 1251 leaves undefined
+}
+
+// Every byte comes back from a round trip, 0x98 (which 1251 leaves undefined) included.
+TEST(CodePage, EveryByteSurvivesARoundTrip)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
+    EXPECT_EQ(Cp1251ToUtf8("a\x98" "b"), "a\xC2\x98" "b");
 }
 
 TEST(Trim, RemovesControlCharactersAndBlanksOnly)
