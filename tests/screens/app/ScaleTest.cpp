@@ -1,6 +1,7 @@
 // The kiosk on screens of other sizes: the design-size forms drawn scaled by the largest factor
 // that fits, centred between plain bars; presses mapped back to design coordinates; text and
 // pictures drawn at the screen's pixels; the operator's fixed factor and scaling turned off.
+#include "support/ModalGuard.h"
 #include "support/OffscreenApplication.h"
 #include "support/TempDir.h"
 
@@ -334,12 +335,7 @@ TEST_F(ScaledScreen, MessageBoxIsDrawnAtTheScaledSize)
                 box->accept();
             }
         });
-        // Whatever happens above, no box is left waiting for a press that never comes.
-        QObject guard;
-        QTimer::singleShot(5000, &guard, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        });
+        const ModalGuard guard;
         ::testing::internal::CaptureStderr();
         Application->ShowException("Cannot decode picture \"IMG_0001.JPG\": the file is damaged");
         ::testing::internal::GetCapturedStderr();
