@@ -1,14 +1,17 @@
 // The kiosk program: start-up in its fixed order, then the message loop. Started as
 // `kiosk --check [FOLDER]` it only checks the kiosk folder (default: the current directory);
-// as `kiosk --setting SECTION KEY [FOLDER]` it only prints one setting as the kiosk reads it.
-#include "core/Check.h"
+// as `kiosk --edit [FOLDER]` it lets the shop edit Config.ini, then checks; as
+// `kiosk --setting SECTION KEY [FOLDER]` it only prints one setting as the kiosk reads it.
+#include "app/CheckCommand.h"
 #include "app/Orvanta.h"
+#include "core/Check.h"
 #include "core/Parametry.h"
 #include "core/ReadParam.h"
 #include "core/ScreenSettings.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Application.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "platform/Regional.h"
 #include "screens/CreateForms.h"
@@ -19,11 +22,12 @@
 
 namespace {
 
-// The operator learns at start what would go wrong later; the kiosk starts all the same.
+// The operator learns at start what would go wrong later; the kiosk starts all the same. The
+// screen is judged by the window itself, at the size it is given.
 void WarnOfProblems()
 {
-    for (const std::string& problem : CheckKiosk(ExeFolder() + "Config.ini"))
-        std::cerr << "kiosk: warning: " << problem << '\n';
+    for (const std::string& problem : CheckKiosk(ExeFolder() + "Config.ini", {}))
+        WriteJournal("warning: " + problem);
 }
 
 // A screen setting the kiosk cannot read is shown to the operator, and the automatic fit
@@ -49,29 +53,6 @@ void StartKiosk()
     Korzina->SweepTemporaries(OrderRoot());
     CreateForms();
     Application->Run();
-}
-
-// Checks the kiosk folder as the kiosk would run from it: 0 when nothing is wrong, 1 when
-// something is, 2 when the command line is wrong.
-int CheckFolder(int argc, char** argv)
-{
-    if (argc > 3) {
-        std::cerr << "usage: kiosk --check [FOLDER]\n";
-        return 2;
-    }
-    if (argc == 3 && !SetCurrentDir(argv[2])) {
-        std::cerr << "kiosk: cannot enter the folder \"" << argv[2] << "\"\n";
-        return 2;
-    }
-    LoadRegionalSettings();
-    const std::string folder = GetCurrentDir();
-    const std::vector<std::string> problems = CheckKiosk(folder + "/Config.ini");
-    for (const std::string& problem : problems)
-        std::cout << problem << '\n';
-    std::cout << "kiosk: " << folder << ": "
-              << (problems.empty() ? "no problems" : std::to_string(problems.size()) + " problem(s)") << " ("
-              << RegionalSettingsText() << ")\n";
-    return problems.empty() ? 0 : 1;
 }
 
 // Prints [SECTION][KEY] of FOLDER's Config.ini (default: the one the kiosk reads, beside its
@@ -100,7 +81,9 @@ int PrintSetting(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string_view(argv[1]) == "--check")
-        return CheckFolder(argc, argv);
+        return CheckCommand(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "--edit")
+        return EditCommand(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "--setting")
         return PrintSetting(argc, argv);
     TApplication application(argc, argv);

@@ -4,13 +4,17 @@
 #include "core/PhoneSettings.h"
 #include "core/PrintFormats.h"
 #include "core/ReadParam.h"
+#include "core/ScreenSettings.h"
+#include "core/SkinPictures.h"
 #include "platform/Access.h"
+#include "platform/Application.h"
 #include "platform/BoundedFiles.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/PictureCheck.h"
 #include "platform/Regional.h"
+#include "platform/Screens.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -20,16 +24,10 @@
 
 namespace {
 
-// The check reads as many values as the kiosk does: a catalogue slot, a format button each.
-constexpr std::size_t MaxDrives = MaxDiskValues;
-constexpr std::size_t MaxFormats = PrintFormats.size();
+// An example of text in the wrong code page is cut to this many characters.
+constexpr std::size_t ExampleChars = 24;
 // The user the package runs the kiosk as.
 const char* const KioskUser = "kiosk";
-
-// The pictures the forms load, besides one button per print format.
-const char* const PictureKeys[] = {"NumKey",  "TabOrder", "Right",     "Left",     "MyAlbum",
-                                   "TabSumm", "InAlbum",  "Delete",    "Cancel",   "TabCount",
-                                   "TabFormat", "CheckYes", "CheckNo", "Apply",    "Finish"};
 
 // Settings the kiosk converts to whole numbers; an empty [Start][Timer] only stops the timer.
 struct NumberSetting {
@@ -47,7 +45,10 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 class KioskCheck {
 public:
-    explicit KioskCheck(const std::string& configFile) : ConfigFile(configFile) {}
+    KioskCheck(const std::string& configFile, std::vector<TScreenSize> screens)
+        : ConfigFile(configFile), Screens(std::move(screens))
+    {
+    }
 
     std::vector<std::string> Run()
     {
@@ -60,8 +61,11 @@ public:
             Problems.push_back(e.what());
             return Problems;
         }
+        CheckCodePage(bytes);
         CheckLines(bytes);
         CheckNumbers();
+        CheckListLimits();
+        CheckScreen();
         CheckSeconds();
         CheckFormats();
         CheckPictures();
@@ -76,19 +80,41 @@ public:
 private:
     std::string Value(const std::string& section, const std::string& key)
     {
-        return Store->Lookup(Tag(section, key), false);
+        return ReadParam(*Store, section, key, false);
     }
     std::vector<std::string> List(const std::string& section, const std::string& key, std::size_t most)
     {
-        std::vector<std::string> values;
-        for (std::string v; values.size() < most && !(v = Store->Lookup(Tag(section, key), true)).empty();)
-            values.push_back(v);
-        return values;
+        return ReadParamList(*Store, section, key, most);
     }
     // A path the kiosk builds after its current directory, as the operator types it.
     static std::string InKiosk(const std::string& value) { return NativePath(GetCurrentDir() + value); }
 
     void Report(const std::string& line) { Problems.push_back(line); }
+
+    // A file saved by an editor that writes UTF-8: every Cyrillic letter turns into two others.
+    void CheckCodePage(const std::string& bytes)
+    {
+        if (!IsUtf8BeyondAscii(bytes))
+            return;
+        const std::vector<std::string> lines = SplitLines(bytes);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                continue;
+            Report("Config.ini is UTF-8 text, not code page 1251: the kiosk shows line " + std::to_string(i + 1) + " " +
+                   Quoted(Shortened(line)) + " as " + Quoted(Shortened(Cp1251ToUtf8(line))) +
+                   "; kiosk --edit opens it and saves it in 1251");
+            return;
+        }
+    }
+
+    static std::string Shortened(const std::string& text)
+    {
+        std::size_t at = 0;
+        for (std::size_t n = 0; at < text.size() && n < ExampleChars; ++n)
+            at += Utf8CharLength(text, at);
+        return at < text.size() ? text.substr(0, at) + "..." : text;
+    }
 
     void CheckLines(const std::string& bytes)
     {
@@ -119,6 +145,47 @@ private:
         }
     }
 
+    // Lists the kiosk reads only so far: the values past the limit are dropped without a word.
+    // A [Disk] list has a catalogue slot a value, the formats a button each.
+    void CheckListLimits()
+    {
+        const struct {
+            const char* Section;
+            const char* Key;
+            std::size_t Most;
+        } limits[] = {{"Disk", "Drv", MaxDiskValues},
+                      {"Disk", "Ext", MaxDiskValues},
+                      {"Orvanta", "Format", PrintFormats.size()}};
+        for (const auto& limit : limits) {
+            const std::vector<std::string> values = List(limit.Section, limit.Key, TParametry::MaxLines);
+            if (values.size() <= limit.Most)
+                continue;
+            std::string ignored;
+            for (std::size_t i = limit.Most; i < values.size(); ++i)
+                ignored += (ignored.empty() ? "" : ", ") + Quoted(values[i]);
+            Report(Tag(limit.Section, limit.Key) + " has " + std::to_string(values.size()) +
+                   " values; the kiosk takes the first " + std::to_string(limit.Most) + " and ignores " + ignored);
+        }
+    }
+
+    // What start-up does with [Screen]: a value it cannot read is shown in a message box, a
+    // factor too large for the screen is lowered.
+    void CheckScreen()
+    {
+        TScreenScale scale;
+        try {
+            scale = ReadScreenScale(Value("Screen", "Scale"), Value("Screen", "Bars"));
+        } catch (const std::exception& e) {
+            Report(std::string(e.what()) + "; the kiosk shows this in a message box at start and fits the screen itself");
+            return;
+        }
+        if (scale.Mode != TScreenScale::TMode::Fixed)
+            return;
+        for (const TScreenSize& screen : Screens)
+            if (FittedFactor(scale.Factor, screen.Width, screen.Height) < scale.Factor)
+                Report(ScaleCapText(scale.Factor, screen.Width, screen.Height) + " (" + screen.Name + ")");
+    }
+
     // The kiosk runs on without a value it cannot read: no idle end, or the warning's default.
     void CheckSeconds()
     {
@@ -134,9 +201,12 @@ private:
 
     void CheckFormats()
     {
-        Formats = List("Orvanta", "Format", MaxFormats);
-        if (Formats.empty())
-            Report("[Orvanta][Format] names no print format: no photo can be ordered");
+        // As many formats as the editor has buttons.
+        Formats = List("Orvanta", "Format", PrintFormats.size());
+        if (Formats.empty()) {
+            CheckFormatlessOrder();
+            return;
+        }
         for (const std::string& format : Formats) {
             const std::string price = Value("Orvanta", "Price" + format);
             try {
@@ -147,14 +217,32 @@ private:
             }
         }
         const std::string chosen = Value("Orvanta", "PriceDef");
-        if (!Formats.empty() && std::find(Formats.begin(), Formats.end(), chosen) == Formats.end())
+        if (std::find(Formats.begin(), Formats.end(), chosen) == Formats.end())
             Report("[Orvanta][PriceDef] " + Quoted(chosen) + " is none of the print formats of [Orvanta][Format]");
+    }
+
+    // With no format buttons every photo is ordered in the format chosen first.
+    void CheckFormatlessOrder()
+    {
+        const std::string chosen = Value("Orvanta", "PriceDef");
+        if (chosen.empty()) {
+            Report("[Orvanta][Format] and [Orvanta][PriceDef] name no print format: no photo can be put into the basket");
+            return;
+        }
+        const std::string price = Value("Orvanta", "Price" + chosen);
+        try {
+            StrToFloat(price);
+        } catch (const std::exception&) {
+            Report(Tag("Orvanta", "Price" + chosen) + " " + Quoted(price) + " is not a price under the " +
+                   RegionalSettingsText() + ": [Orvanta][Format] is empty, so every photo is ordered as " + chosen +
+                   " and none can be put into the basket");
+        }
     }
 
     void CheckPictures()
     {
         const std::string folder = GetCurrentDir() + Value("Orvanta", "Image");
-        std::vector<std::string> keys(std::begin(PictureKeys), std::end(PictureKeys));
+        std::vector<std::string> keys(SkinPictures.begin(), SkinPictures.end());
         keys.insert(keys.end(), Formats.begin(), Formats.end());
         for (const std::string& key : keys)
             if (std::string problem = PictureProblem(NativePath(folder + Value("Image", key))); !problem.empty())
@@ -179,7 +267,8 @@ private:
         BoundFilesUnder(orders);
         if (std::string problem = Bounded(orders, FolderWriteProblem); !problem.empty())
             Report("[Korzina][Dir] order root " + Quoted(orders) + ": " + problem);
-        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        // As many drive roots as the catalogue has slots.
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDiskValues);
         for (const std::string& root : roots) {
             BoundMediumUnder(root);
             if (std::string problem = Bounded(root, FolderProblem); !problem.empty() && !IsPhoneDrive(root))
@@ -232,7 +321,7 @@ private:
         }
         if (!phone.On)
             return;
-        const std::vector<std::string> roots = List("Disk", "Drv", MaxDrives);
+        const std::vector<std::string> roots = List("Disk", "Drv", MaxDiskValues);
         if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return NativePath(r) == phone.Drive(); }))
             Report("[Disk][Drv] lists no " + Quoted(phone.Drive()) + ": photos sent from a phone never reach the screens");
         if (std::string problem = FolderWriteProblem(phone.Folder); !problem.empty())
@@ -248,6 +337,7 @@ private:
     }
 
     std::string ConfigFile;
+    std::vector<TScreenSize> Screens;
     std::unique_ptr<TParametry> Store;
     std::vector<std::string> Formats;
     std::vector<std::string> Problems;
@@ -255,4 +345,9 @@ private:
 
 } // namespace
 
-std::vector<std::string> CheckKiosk(const std::string& ConfigFile) { return KioskCheck(ConfigFile).Run(); }
+std::vector<std::string> CheckKiosk(const std::string& ConfigFile) { return CheckKiosk(ConfigFile, ConnectedScreens()); }
+
+std::vector<std::string> CheckKiosk(const std::string& ConfigFile, const std::vector<TScreenSize>& Screens)
+{
+    return KioskCheck(ConfigFile, Screens).Run();
+}

@@ -17,14 +17,25 @@ std::string Tag(const std::string& Section, const std::string& Key) { return "["
 
 std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd)
 {
-    return Parametry->Lookup(Tag(Section, Key), StopAtEnd);
+    return ReadParam(*Parametry, Section, Key, StopAtEnd);
+}
+
+std::string ReadParam(TParametry& Store, const std::string& Section, const std::string& Key, bool StopAtEnd)
+{
+    return Store.Lookup(Tag(Section, Key), StopAtEnd);
 }
 
 std::vector<std::string> ReadParamList(const std::string& Section, const std::string& Key, std::size_t MaxValues)
 {
+    return ReadParamList(*Parametry, Section, Key, MaxValues);
+}
+
+std::vector<std::string> ReadParamList(TParametry& Store, const std::string& Section, const std::string& Key,
+                                       std::size_t MaxValues)
+{
     std::vector<std::string> values;
     while (values.size() < MaxValues) {
-        std::string value = ReadParam(Section, Key, true);
+        std::string value = ReadParam(Store, Section, Key, true);
         if (value.empty())
             break;
         values.push_back(std::move(value));
@@ -39,7 +50,7 @@ float FormatPrice(const std::string& Format)
 
 std::string OrderRoot() { return OrderRoot(*Parametry); }
 
-std::string OrderRoot(TParametry& Store) { return GetCurrentDir() + Store.Lookup(Tag("Korzina", "Dir"), false); }
+std::string OrderRoot(TParametry& Store) { return GetCurrentDir() + ReadParam(Store, "Korzina", "Dir", false); }
 
 std::optional<std::int32_t> SecondsValue(const std::string& Text)
 {

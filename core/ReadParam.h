@@ -11,8 +11,13 @@ class TParametry;
 // The value of [Section][Key] through the one shared lookup cursor of the store; with
 // StopAtEnd a repeated lookup of the same key steps through its values and then gives "".
 std::string ReadParam(const std::string& Section, const std::string& Key, bool StopAtEnd);
+// The same through Store's cursor; a store of its own leaves the shared cursor where it is.
+std::string ReadParam(TParametry& Store, const std::string& Section, const std::string& Key, bool StopAtEnd);
 // Up to MaxValues values of the list [Section][Key], read in a row; the first empty one ends it.
 std::vector<std::string> ReadParamList(const std::string& Section, const std::string& Key, std::size_t MaxValues);
+// The same read from Store.
+std::vector<std::string> ReadParamList(TParametry& Store, const std::string& Section, const std::string& Key,
+                                       std::size_t MaxValues);
 // The most values of a [Disk] list (drive roots, photo endings) the kiosk reads: the media
 // catalogue has a slot for each.
 inline constexpr std::size_t MaxDiskValues = 10;

@@ -134,8 +134,8 @@ std::int32_t TKorzina::CreateClientFolder(std::int32_t Number)
         if (errno == ENOENT && !DirectoryExists(RootFolder) && !CreateDir(RootFolder, rootReason) && rootReason != reason)
             reason = "the order root \"" + NativePath(RootFolder) + "\" cannot be created: " + rootReason;
         // The customer hears that the number is taken; the operator learns why it was refused.
-        WriteJournal("Client number " + IntToStr(Number) + " refused: cannot create the folder \"" +
-                     NativePath(folder) + "\": " + reason);
+        WriteJournalError("Client number " + IntToStr(Number) + " refused: cannot create the folder \"" +
+                          NativePath(folder) + "\": " + reason);
         return 0;
     }
     const std::string previousFolder = OrderFolder;

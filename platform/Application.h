@@ -15,13 +15,21 @@ class TForm;
 struct TScreenScale {
     enum class TMode {
         Auto,  // the largest factor that fits the screen, centred, bars in the leftover
-        Fixed, // Factor, centred (a factor too large for the screen cuts the edges off)
+        Fixed, // Factor, centred; one too large for the screen is lowered to the largest fit
         Off    // design pixels are screen pixels; the forms fill the window
     };
     TMode Mode = TMode::Auto;
     double Factor = 1.0;
     TColor Bars = clBlack;
 };
+
+// The largest factor at which the design area fits a screen of that size.
+double LargestFit(int Width, int Height);
+// The factor a fixed Factor is drawn at on that screen: itself, or the largest fit if smaller,
+// so that no control is cut off.
+double FittedFactor(double Factor, int Width, int Height);
+// What the operator is told when a fixed Factor is lowered on that screen.
+std::string ScaleCapText(double Factor, int Width, int Height);
 
 class TApplication {
 public:

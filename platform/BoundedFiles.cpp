@@ -123,7 +123,7 @@ void Finish(const std::shared_ptr<Job>& job)
     job->Done = true;
     for (const auto& root : s.Roots)
         if (root->Stuck == job) {
-            WriteJournal(root->Label + " \"" + root->Path + "\" answers again after " +
+            WriteJournalNotice(root->Label + " \"" + root->Path + "\" answers again after " +
                          Seconds(Clock::now() - root->StuckSince));
             root->Stuck.reset();
             SetDown(s, *root, job->Unreachable);
@@ -202,8 +202,8 @@ void RunBounded(std::string_view Path, std::string_view What, bool Writes, std::
         root.StuckPath = NativePath(Path);
         root.StuckSince = Clock::time_point{Clock::duration(job->LastProgress.load())};
         SetDown(s, root, true);
-        WriteJournal(root.Label + " \"" + root.Path + "\" gave no answer within " + Seconds(FileStallLimit) +
-                     " for \"" + root.StuckPath + "\"; its operations are refused until it answers");
+        WriteJournalError(root.Label + " \"" + root.Path + "\" gave no answer within " + Seconds(FileStallLimit) +
+                          " for \"" + root.StuckPath + "\"; its operations are refused until it answers");
         Raise(Path, What, Writes, root.Label + " does not answer (no reply within " + Seconds(FileStallLimit) + ").");
     }
     // An answer, even a refusal, shows the root is there again; an unreachable one does not.
@@ -213,26 +213,52 @@ void RunBounded(std::string_view Path, std::string_view What, bool Writes, std::
         std::rethrow_exception(job->Error);
 }
 
-bool BoundedAnswer(std::string_view Path, std::string_view What, bool Writes, std::function<bool()> Op)
+namespace {
+
+struct Answer {
+    bool Yes = false;
+    int Error = 0;
+};
+
+// Op run as RunBounded runs it: its answer and the errno it left.
+Answer Asked(std::string_view Path, std::string_view What, bool Writes, std::function<bool()> Op)
 {
-    struct Answer {
-        bool Yes = false;
-        int Error = 0;
-    };
-    const Answer answer = Bounded<Answer>(Path, What, Writes, [op = std::move(Op)] {
+    return Bounded<Answer>(Path, What, Writes, [op = std::move(Op)] {
         errno = 0;
         Answer a;
         a.Yes = op();
         a.Error = errno;
-        if (!a.Yes)
-            FileFailed(a.Error);
         return a;
+    });
+}
+
+} // namespace
+
+bool BoundedAnswer(std::string_view Path, std::string_view What, bool Writes, std::function<bool()> Op)
+{
+    const Answer answer = Asked(Path, What, Writes, [op = std::move(Op)] {
+        const bool yes = op();
+        if (!yes)
+            FileFailed(errno);
+        return yes;
     });
     if (!answer.Yes && IsUnreachable(answer.Error))
         Raise(Path, What, Writes, std::strerror(answer.Error));
     // The caller reads why, as after the plain call.
     errno = answer.Error;
     return answer.Yes;
+}
+
+bool QuietlyBounded(std::string_view Path, std::function<bool()> Op)
+{
+    try {
+        const Answer answer = Asked(Path, "Cannot delete", true, std::move(Op));
+        errno = answer.Error;
+        return answer.Yes;
+    } catch (const std::exception&) {
+        errno = ETIMEDOUT;
+        return false;
+    }
 }
 
 bool FileProgress()

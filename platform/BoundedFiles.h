@@ -45,6 +45,10 @@ T Bounded(std::string_view Path, std::string_view What, bool Writes, std::functi
 // is an error, not an answer: it raises as a stalled root does, with the system's reason.
 // Another "no" leaves errno as Op left it.
 bool BoundedAnswer(std::string_view Path, std::string_view What, bool Writes, std::function<bool()> Op);
+// A clean-up after a failure (delete, remove a folder) run as BoundedAnswer runs it, that
+// never raises: a root that does not answer only answers no (errno ETIMEDOUT), so that the
+// failure which led there is the one the customer is told.
+bool QuietlyBounded(std::string_view Path, std::function<bool()> Op);
 
 // Worker side, called between the steps of an operation. Notes progress (the limit counts
 // from here) and answers false once the caller has given up: the operation should then

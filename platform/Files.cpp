@@ -368,34 +368,6 @@ bool RenameFile(std::string_view from, std::string_view to)
     return RenameShared(NativePath(from), NativePath(to)) == 0;
 }
 
-namespace {
-
-// Removing is how callers clean up after a failure: on a root that does not answer it only
-// answers no, so that the failure which led there is the one the customer is told.
-bool QuietlyBounded(std::string_view path, std::function<bool()> op)
-{
-    struct Answer {
-        bool Yes = false;
-        int Error = 0;
-    };
-    try {
-        const Answer answer = Bounded<Answer>(path, "Cannot delete", true, [op = std::move(op)] {
-            errno = 0;
-            Answer a;
-            a.Yes = op();
-            a.Error = errno;
-            return a;
-        });
-        errno = answer.Error;
-        return answer.Yes;
-    } catch (const std::exception&) {
-        errno = ETIMEDOUT;
-        return false;
-    }
-}
-
-} // namespace
-
 bool DeleteFile(std::string_view path)
 {
     if (IsBoundedPath(path))

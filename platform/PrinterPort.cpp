@@ -1,6 +1,7 @@
 #include "platform/PrinterPort.h"
 
 #include "platform/Files.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <iostream>
 #include <poll.h>
 #include <signal.h>
 #include <string>
@@ -200,9 +200,9 @@ bool CopyFileToPort(std::string_view File, std::string_view Port, int LimitMilli
         WriteToPort(port, bytes, Deadline(LimitMilliseconds));
         return true;
     } catch (const PortError& e) {
-        std::cerr << "Printer port \"" << port << "\": " << e.Reason << "; the ticket was not copied\n";
+        WriteJournalError("Printer port \"" + port + "\": " + e.Reason + "; the ticket was not copied");
     } catch (const std::exception& e) {
-        std::cerr << "Printer port \"" << port << "\": " << e.what() << "; the ticket was not copied\n";
+        WriteJournalError("Printer port \"" + port + "\": " + e.what() + "; the ticket was not copied");
     }
     return false;
 }

@@ -17,8 +17,9 @@
 namespace {
 
 // A sharing violation lasts while the other client reads the file; longer than this, and
-// the customer is told. It stays below FileStallLimit, so waiting is never taken for a stall.
+// the customer is told.
 constexpr auto SharingWait = std::chrono::milliseconds(2000);
+static_assert(SharingWait < FileStallLimit, "waiting out another client must never be taken for a stall");
 constexpr auto SharingPoll = std::chrono::milliseconds(50);
 
 std::mutex FaultLock;

@@ -88,6 +88,38 @@ std::string Utf8ToCp1251(std::string_view text)
     });
 }
 
+std::size_t Utf8CharLength(std::string_view text, std::size_t at)
+{
+    return Utf8SequenceLength(text.data() + at, text.size() - at);
+}
+
+std::size_t FirstUnfitForCp1251(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8CharLength(text, i);
+        const std::string_view character = text.substr(i, n);
+        if (static_cast<unsigned char>(text[i]) >= 0x80 && (n == 1 || Utf8ToCp1251(character) == "?"))
+            return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+bool IsUtf8BeyondAscii(std::string_view bytes)
+{
+    bool beyond = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = Utf8CharLength(bytes, i);
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            if (n == 1)
+                return false;
+            beyond = true;
+        }
+        i += n;
+    }
+    return beyond;
+}
+
 std::vector<std::string> SplitLines(std::string_view text)
 {
     if (auto nul = text.find('\0'); nul != std::string_view::npos)

@@ -9,6 +9,14 @@
 std::string Cp1251ToUtf8(std::string_view bytes);
 // Encodes UTF-8 to code page 1251. A character 1251 cannot hold becomes "?" (U+0098 is 0x98).
 std::string Utf8ToCp1251(std::string_view text);
+// The byte offset of the first character of a UTF-8 text that code page 1251 cannot hold (a
+// byte that is no UTF-8 counts as one), or npos when every character fits.
+std::size_t FirstUnfitForCp1251(std::string_view text);
+// The length in bytes of the UTF-8 character that begins at text[at] (1 for a stray byte).
+std::size_t Utf8CharLength(std::string_view text, std::size_t at);
+// True for well-formed UTF-8 holding at least one character beyond ASCII: text that is no
+// code page 1251, whose letters do not line up as UTF-8 sequences.
+bool IsUtf8BeyondAscii(std::string_view bytes);
 
 // Splits text into lines at CR LF, a lone LF or a lone CR. A NUL ends the text; a line end
 // after the last line adds no empty line.

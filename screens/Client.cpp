@@ -2,6 +2,7 @@
 
 #include "app/Orvanta.h"
 #include "core/ReadParam.h"
+#include "core/SkinPictures.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
@@ -37,8 +38,8 @@ TForm5::TForm5() : TForm(1028, 753)
     TSkin::PlaceLabel(Label2, 360, 136, "Arial", 24, clRed);
 
     const std::string dir = TSkin::ImageDir();
-    TSkin::LoadPicture(Image1, dir, "NumKey");
-    TSkin::LoadPicture(Image2, dir, "TabOrder");
+    TSkin::LoadPicture(Image1, dir, SkinPicture::NumKey);
+    TSkin::LoadPicture(Image2, dir, SkinPicture::TabOrder);
     TSkin::SetText(Label2, "Client1.1");
 }
 

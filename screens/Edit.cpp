@@ -3,6 +3,7 @@
 #include "app/Orvanta.h"
 #include "core/PrintFormats.h"
 #include "core/ReadParam.h"
+#include "core/SkinPictures.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
@@ -83,12 +84,12 @@ TForm2::TForm2() : TForm(1024, 753)
 
     PrintFormat.clear();
     const std::string dir = TSkin::ImageDir();
-    TSkin::LoadPicture(Image2, dir, "NumKey");
-    TSkin::LoadPicture(Image4, dir, "InAlbum");
-    TSkin::LoadPicture(Image5, dir, "Cancel");
-    TSkin::LoadPicture(Image8, dir, "TabCount");
-    TSkin::LoadPicture(Image9, dir, "TabFormat");
-    TSkin::LoadPicture(Image10, dir, "TabSumm");
+    TSkin::LoadPicture(Image2, dir, SkinPicture::NumKey);
+    TSkin::LoadPicture(Image4, dir, SkinPicture::InAlbum);
+    TSkin::LoadPicture(Image5, dir, SkinPicture::Cancel);
+    TSkin::LoadPicture(Image8, dir, SkinPicture::TabCount);
+    TSkin::LoadPicture(Image9, dir, SkinPicture::TabFormat);
+    TSkin::LoadPicture(Image10, dir, SkinPicture::TabSumm);
     TSkin::SetText(Label5, "Edit1");
     TSkin::SetText(Label6, "Edit2");
     TSkin::SetText(Label2, "Edit3");
@@ -247,9 +248,9 @@ void TForm2::CutCount()
 void TForm2::RefreshConfirmFace(const std::string& ImageDir, std::int32_t Count)
 {
     // The face flag changes only once its picture is in, so a missing file is tried again.
-    if (EditingBasketItem() && Count == 0 && !DeleteFaceShown() && Faces.Load(Image4, ImageDir, "Delete"))
+    if (EditingBasketItem() && Count == 0 && !DeleteFaceShown() && Faces.Load(Image4, ImageDir, SkinPicture::Delete))
         SetDeleteFaceShown(true);
-    if (Count != 0 && DeleteFaceShown() && Faces.Load(Image4, ImageDir, "InAlbum"))
+    if (Count != 0 && DeleteFaceShown() && Faces.Load(Image4, ImageDir, SkinPicture::InAlbum))
         SetDeleteFaceShown(false);
     Image4.SetVisible(EditingBasketItem() || Count != 0);
 }
@@ -259,7 +260,7 @@ void TForm2::RefreshIndicators(const std::string& ImageDir)
     if (std::find(PrintFormats.begin(), PrintFormats.end(), PrintFormat) == PrintFormats.end())
         return;
     for (std::size_t k = 0; k < PrintFormats.size(); ++k)
-        Faces.Load(*Marks[k], ImageDir, PrintFormat == PrintFormats[k] ? "CheckYes" : "CheckNo");
+        Faces.Load(*Marks[k], ImageDir, PrintFormat == PrintFormats[k] ? SkinPicture::CheckYes : SkinPicture::CheckNo);
 }
 
 void TForm2::FormShow()

@@ -1,6 +1,7 @@
 #include "screens/End.h"
 
 #include "app/Orvanta.h"
+#include "core/SkinPictures.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
 #include "screens/Skin.h"
@@ -24,7 +25,7 @@ TForm6::TForm6() : TForm(1024, 753)
     TSkin::SetText(Label1, "End1.1");
     TSkin::SetText(Label2, "End2.1");
     TSkin::SetText(Label3, "End3.1");
-    TSkin::LoadPicture(Image1, dir, "TabSumm");
+    TSkin::LoadPicture(Image1, dir, SkinPicture::TabSumm);
 }
 
 void TForm6::FormActivate()

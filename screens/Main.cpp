@@ -1,6 +1,7 @@
 #include "screens/Main.h"
 
 #include "app/Orvanta.h"
+#include "core/SkinPictures.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
@@ -54,10 +55,10 @@ TForm1::TForm1() : TForm(1024, 753)
     Timer1.OnTimer = [this] { Timer1Timer(); };
 
     const std::string dir = TSkin::ImageDir();
-    TSkin::LoadPicture(Image1, dir, "Right");
-    TSkin::LoadPicture(Image2, dir, "Left");
-    TSkin::LoadPicture(Image3, dir, "MyAlbum");
-    TSkin::LoadPicture(Image4, dir, "TabSumm");
+    TSkin::LoadPicture(Image1, dir, SkinPicture::Right);
+    TSkin::LoadPicture(Image2, dir, SkinPicture::Left);
+    TSkin::LoadPicture(Image3, dir, SkinPicture::MyAlbum);
+    TSkin::LoadPicture(Image4, dir, SkinPicture::TabSumm);
     TSkin::SetText(Label3, "Main1.1");
     PageOffset = 0;
 

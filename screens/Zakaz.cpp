@@ -2,6 +2,7 @@
 
 #include "app/Orvanta.h"
 #include "core/ReadParam.h"
+#include "core/SkinPictures.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
 #include "platform/Convert.h"
@@ -44,11 +45,11 @@ TForm4::TForm4() : TForm(1024, 753)
     Label7.SetCaption("0");
 
     const std::string dir = TSkin::ImageDir();
-    TSkin::LoadPicture(Image1, dir, "Right");
-    TSkin::LoadPicture(Image2, dir, "Left");
-    TSkin::LoadPicture(Image3, dir, "Apply");
-    TSkin::LoadPicture(Image4, dir, "TabSumm");
-    TSkin::LoadPicture(Image5, dir, "Finish");
+    TSkin::LoadPicture(Image1, dir, SkinPicture::Right);
+    TSkin::LoadPicture(Image2, dir, SkinPicture::Left);
+    TSkin::LoadPicture(Image3, dir, SkinPicture::Apply);
+    TSkin::LoadPicture(Image4, dir, SkinPicture::TabSumm);
+    TSkin::LoadPicture(Image5, dir, SkinPicture::Finish);
     TSkin::SetText(Label3, "Order1.1");
     PageOffset = 0;
 

@@ -3,6 +3,7 @@
 #include "platform/BoundedFiles.h"
 #include "platform/Errors.h"
 #include "platform/Form.h"
+#include "platform/Journal.h"
 #include "platform/Overlay.h"
 #include "platform/PaintTrace.h"
 #include "platform/qt/Kiosk.h"
@@ -20,9 +21,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 TApplication* Application = nullptr;
+
+double LargestFit(int Width, int Height)
+{
+    return std::min(double(Width) / TApplication::DesignWidth, double(Height) / TApplication::DesignHeight);
+}
+
+double FittedFactor(double Factor, int Width, int Height) { return std::min(Factor, LargestFit(Width, Height)); }
+
+std::string ScaleCapText(double Factor, int Width, int Height)
+{
+    auto number = [](double x) {
+        QString text = QString::number(x, 'g', 6);
+        return text.toStdString();
+    };
+    return "[Screen][Scale] " + number(Factor) + " is too large for the screen of " + std::to_string(Width) + " x " +
+           std::to_string(Height) + ": the kiosk is drawn at " + number(LargestFit(Width, Height)) +
+           ", the largest factor that fits";
+}
 
 namespace {
 
@@ -53,9 +71,11 @@ public:
         const QSize design(TApplication::DesignWidth, TApplication::DesignHeight);
         double scale = 1.0;
         if (Rules.Mode == TScreenScale::TMode::Fixed)
-            scale = Rules.Factor;
+            scale = window.isEmpty() ? Rules.Factor : FittedFactor(Rules.Factor, window.width(), window.height());
         else if (Rules.Mode == TScreenScale::TMode::Auto && !window.isEmpty())
-            scale = std::min(double(window.width()) / design.width(), double(window.height()) / design.height());
+            scale = LargestFit(window.width(), window.height());
+        if (scale != Rules.Factor && Rules.Mode == TScreenScale::TMode::Fixed)
+            WarnOfCap(window);
         const bool scaleChanged = scale != CurrentScale;
         CurrentScale = scale;
         CurrentDesignArea = Rules.Mode == TScreenScale::TMode::Off ? window : design;
@@ -75,6 +95,20 @@ public:
 
     TScreenScale Rules;
     QWidget* StageWidget;
+
+private:
+    // Once for each screen size: the operator learns why the factor is not the one set.
+    void WarnOfCap(QSize window)
+    {
+        if (!isVisible() || (window == WarnedSize && Rules.Factor == WarnedFactor))
+            return;
+        WarnedSize = window;
+        WarnedFactor = Rules.Factor;
+        WriteJournal("warning: " + ScaleCapText(Rules.Factor, window.width(), window.height()));
+    }
+
+    QSize WarnedSize;
+    double WarnedFactor = 0;
 
 protected:
     void resizeEvent(QResizeEvent*) override { Refit(); }
@@ -323,7 +357,7 @@ void TApplication::ShowException(const std::string& Message) { ShowException(Mes
 
 void TApplication::ShowException(const std::string& Message, const std::function<bool()>& Over)
 {
-    std::cerr << "kiosk: " << Message << std::endl;
+    WriteJournalError(Message);
     if (MessageHook) {
         MessageHook(Message);
         return;

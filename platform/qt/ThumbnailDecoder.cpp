@@ -9,7 +9,7 @@
 
 #include <QFile>
 
-QImage ThumbnailDecoder::Decode(const std::string& File, QSize cell, Source* source, const Options& options)
+QImage ThumbnailDecoder::Decode(const std::string& File, QSize cell, const Options& options)
 {
     QImage image;
     const QByteArray format = PictureFormatFor(File);
@@ -27,24 +27,17 @@ QImage ThumbnailDecoder::Decode(const std::string& File, QSize cell, Source* sou
     } catch (const std::exception&) {
         image = QImage();
     }
-    if (source)
-        *source = image.isNull() ? Source::None : Source::Decoder;
     return image;
 }
 
-QImage ThumbnailDecoder::Decode(const QString& file, QSize cell, Source* source)
+QImage ThumbnailDecoder::Decode(const QString& file, QSize cell)
 {
-    return Decode(QFile::encodeName(file).toStdString(), cell, source, Options());
+    return Decode(QFile::encodeName(file).toStdString(), cell, Options());
 }
 
 QSize ThumbnailDecoder::FitSize(QSize picture, QSize cell)
 {
     return FitInBox(picture, cell);
-}
-
-QByteArray ThumbnailDecoder::FormatOf(const QString& file)
-{
-    return PictureFormatFor(file.toStdString());
 }
 
 QImage ThumbnailDecoder::Orient(QImage image, int orientation)

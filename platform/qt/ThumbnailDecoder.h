@@ -12,8 +12,6 @@
 
 class ThumbnailDecoder {
 public:
-    enum class Source { None, Decoder };
-
     struct Options {
         std::string Root;                          // the medium's root; "" for a kiosk file
         const std::atomic<bool>* Cancelled = nullptr; // set: the decode stops soon after
@@ -23,13 +21,11 @@ public:
     // size; a null image when the file is missing, not a regular file reached without links
     // below Root, of an unknown extension, damaged, too large or cancelled. A picture that
     // does not decode gets a line in the journal.
-    static QImage Decode(const std::string& File, QSize cell, Source* source, const Options& options);
+    static QImage Decode(const std::string& File, QSize cell, const Options& options);
     // The same for a toolkit file name.
-    static QImage Decode(const QString& file, QSize cell, Source* source = nullptr);
+    static QImage Decode(const QString& file, QSize cell);
     // The size a Proportional, Centered box of size cell draws a picture of size picture.
     static QSize FitSize(QSize picture, QSize cell);
-    // The image format registered for the file's extension; empty when none is.
-    static QByteArray FormatOf(const QString& file);
     // Applies an Exif orientation (1..8) to an image decoded as stored.
     static QImage Orient(QImage image, int orientation);
 };

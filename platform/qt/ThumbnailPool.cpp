@@ -44,7 +44,7 @@ public:
             ThumbnailDecoder::Options options;
             options.Root = Job.Root;
             options.Cancelled = &Cancelled;
-            image = ThumbnailDecoder::Decode(Job.File, Job.Cell, nullptr, options);
+            image = ThumbnailDecoder::Decode(Job.File, Job.Cell, options);
         }
         {
             std::lock_guard lock(PageOf.Lock);

@@ -13,13 +13,15 @@
 
 namespace CameraJpeg {
 
-inline QByteArray Encode(const QImage& image, int quality = 90)
+// The image as Qt encodes it, baseline or progressive.
+inline QByteArray Encode(const QImage& image, int quality = 90, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
 }

@@ -1,23 +1,16 @@
 #pragma once
 // JPEG files a stranger's card may carry, made from real encoder output: a frame header
 // that claims another size, a scan repeated until the file is all scans, progressive files.
-#include <QBuffer>
+#include "support/CameraJpeg.h"
+
 #include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
 
 namespace HostileJpeg {
 
 inline QByteArray Progressive(const QImage& image, int quality = 90)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    return bytes;
+    return CameraJpeg::Encode(image, quality, true);
 }
 
 inline int At16(const QByteArray& b, qsizetype i) { return (uchar(b[i]) << 8) | uchar(b[i + 1]); }

@@ -1,6 +1,7 @@
 // The kiosk on screens of other sizes: the design-size forms drawn scaled by the largest factor
 // that fits, centred between plain bars; presses mapped back to design coordinates; text and
 // pictures drawn at the screen's pixels; the operator's fixed factor and scaling turned off.
+#include "support/ModalGuard.h"
 #include "support/OffscreenApplication.h"
 #include "support/TempDir.h"
 
@@ -334,12 +335,7 @@ TEST_F(ScaledScreen, MessageBoxIsDrawnAtTheScaledSize)
                 box->accept();
             }
         });
-        // Whatever happens above, no box is left waiting for a press that never comes.
-        QObject guard;
-        QTimer::singleShot(5000, &guard, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        });
+        const ModalGuard guard;
         ::testing::internal::CaptureStderr();
         Application->ShowException("Cannot decode picture \"IMG_0001.JPG\": the file is damaged");
         ::testing::internal::GetCapturedStderr();
@@ -387,6 +383,25 @@ TEST_F(ScaledScreen, FixedFactorIsUsedCentredWhateverTheScreen)
     EXPECT_EQ(Form->Widget()->mapTo(Form->Widget()->window(), QPoint()), QPoint(320, 60));
     EXPECT_EQ(key.Widget()->geometry(), QRect(460, 350, 110, 108)) << "the controls follow a new factor";
     EXPECT_EQ(key.Left(), 368);
+}
+
+} // namespace
+
+namespace {
+
+// A fixed factor the screen cannot hold would cut the bottom panels and the keypad off.
+TEST_F(ScaledScreen, FixedFactorTooLargeForTheScreenIsLoweredToTheFitWithAWarning)
+{
+    testing::internal::CaptureStderr();
+    Open(1280, 1024, {TScreenScale::TMode::Fixed, 2.0, Bars});
+    const std::string journal = testing::internal::GetCapturedStderr();
+    TImage key(Form.get());
+    key.SetBounds(368, 280, 88, 86);
+    EXPECT_EQ(Form->Widget()->mapTo(Form->Widget()->window(), QPoint()), QPoint(0, 32));
+    EXPECT_EQ(key.Widget()->geometry(), QRect(460, 350, 110, 108));
+    EXPECT_NE(journal.find("[Screen][Scale] 2 is too large for the screen of 1280 x 1024: the kiosk is drawn at 1.25"),
+              std::string::npos)
+        << journal;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The kiosk window model and the dispatcher: show, hide and activation events, where presses
 // and touches go, errors raised in handlers, and the timers' rules.
+#include "support/ModalGuard.h"
 #include "support/OffscreenApplication.h"
 #include "platform/Errors.h"
 #include "platform/Form.h"
@@ -265,12 +266,7 @@ TEST_F(KioskWindow, ErrorWhileTheBoxIsOpenGoesToStandardErrorOnly)
             boxesSeen += qobject_cast<QMessageBox*>(w) && w->isVisible();
         box->accept();
     });
-    // Whatever happens above, no box is left waiting for a press that never comes.
-    QObject guard;
-    QTimer::singleShot(5000, &guard, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
+    const ModalGuard guard;
     ::testing::internal::CaptureStderr();
     Application->Dispatch([] { throw Exception("first"); });
     const std::string err = ::testing::internal::GetCapturedStderr();

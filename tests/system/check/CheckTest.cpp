@@ -44,7 +44,9 @@ public:
     // standard output (a decoder's own complaints on standard error are left out) and its status.
     int Check(std::string& output, const std::string& env = "LC_ALL=C.UTF-8") const
     {
-        Kiosk.Write();
+        const std::string config = Kiosk.Write();
+        if (SavedAsUtf8)
+            Kiosk.Dir.Write("Config.ini", Cp1251ToUtf8(TempDir::Read(config)));
         const std::string user = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
         const int status = RunCommand("{ cd " + Quote(Kiosk.Path()) + " && env -u LANG -u LC_ALL -u LC_NUMERIC " +
                                           env + " " + user + Quote(KIOSK_EXE) + " --check 2>/dev/null; }",
@@ -60,6 +62,7 @@ public:
     }
 
     KioskFolder Kiosk;
+    bool SavedAsUtf8 = false; // as an editor that writes UTF-8 leaves it
 };
 
 struct BrokenCase {
@@ -188,6 +191,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "/pages/start.html\": the file does not exist"},
         BrokenCase{"TicketTemplateMissing", [](CheckFolder& f) { fs::remove(f.Kiosk / "ticket.txt"); },
                    "[Orvanta][Ticket] ticket template"},
+        BrokenCase{"SavedAsUtf8",
+                   [](CheckFolder& f) {
+                       f.Kiosk.Set("Message", "Client1.1", {"Введите номер"});
+                       f.SavedAsUtf8 = true;
+                   },
+                   "Config.ini is UTF-8 text, not code page 1251: the kiosk shows line"},
+        BrokenCase{"ScaleStartUpRefuses", [](CheckFolder& f) { f.Kiosk.Set("Screen", "Scale", {"big"}); },
+                   "[Screen][Scale]: 'big' is not Auto, Off or a factor from 0.25 to 5; the kiosk shows this in a "
+                   "message box at start"},
+        BrokenCase{"BarsStartUpRefuses", [](CheckFolder& f) { f.Kiosk.Set("Screen", "Bars", {"black"}); },
+                   "[Screen][Bars]: 'black' is not a colour"},
+        BrokenCase{"MoreExtensionsThanTheKioskTakes",
+                   [](CheckFolder& f) {
+                       f.Kiosk.Set("Disk", "Ext", {"jpg", "peg", "png", "bmp", "tif", "eic", "eif", "hif", "gif", "ebp", "vif"});
+                   },
+                   "[Disk][Ext] has 11 values; the kiosk takes the first 10 and ignores \"vif\""},
+        BrokenCase{"MoreFormatsThanTheEditorShows",
+                   [](CheckFolder& f) { f.Kiosk.Set("Orvanta", "Format", {"10x15", "15x21", "20x30", "25x38", "30x45"}); },
+                   "[Orvanta][Format] has 5 values; the kiosk takes the first 4 and ignores \"30x45\""},
+        BrokenCase{"NoFormatsAndTheDefaultFormatHasNoPrice",
+                   [](CheckFolder& f) {
+                       f.Kiosk.Set("Orvanta", "Format", {});
+                       f.Kiosk.Remove("Orvanta", "Price10x15");
+                   },
+                   "[Orvanta][Price10x15] \"\" is not a price under the locale \"C.UTF-8\", decimal separator \".\": "
+                   "[Orvanta][Format] is empty, so every photo is ordered as 10x15"},
+        BrokenCase{"NoFormatAtAll",
+                   [](CheckFolder& f) {
+                       f.Kiosk.Set("Orvanta", "Format", {});
+                       f.Kiosk.Set("Orvanta", "PriceDef", {});
+                   },
+                   "no photo can be put into the basket"},
         BrokenCase{"ConfigMissing",
                    [](CheckFolder& f) {
                        f.Kiosk.Write();
@@ -206,6 +241,32 @@ TEST(Check, CleanKioskPassesWithOnlyItsSummary)
     std::string output;
     EXPECT_EQ(folder.Check(output), 0) << output;
     EXPECT_EQ(output, "kiosk: " + folder.Kiosk.Path() + ": no problems (locale \"C.UTF-8\", decimal separator \".\")\n");
+}
+
+// The editor then has no format buttons and orders every photo in [Orvanta][PriceDef].
+TEST(Check, NoFormatListOrdersInTheDefaultFormat)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Orvanta", "Format", {});
+    std::string output;
+    EXPECT_EQ(folder.Check(output), 0) << output;
+}
+
+// A fixed factor too large for the screen is lowered at start; the check says so beforehand.
+TEST(Check, FixedScaleTooLargeForAConnectedScreen)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Screen", "Scale", {"1.5"});
+    const std::string config = folder.Kiosk.Write();
+    const std::string before = GetCurrentDir();
+    ASSERT_TRUE(SetCurrentDir(folder.Kiosk.Path()));
+    const std::vector<std::string> small = CheckKiosk(config, {{"card0-HDMI-A-1", 1280, 1024}});
+    const std::vector<std::string> large = CheckKiosk(config, {{"card0-HDMI-A-1", 1920, 1200}});
+    SetCurrentDir(before);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small[0], "[Screen][Scale] 1.5 is too large for the screen of 1280 x 1024: the kiosk is drawn at 1.25, "
+                        "the largest factor that fits (card0-HDMI-A-1)");
+    EXPECT_TRUE(large.empty()) << large.front();
 }
 
 TEST(Check, EveryProblemGetsItsOwnLine)
@@ -263,6 +324,90 @@ TEST(Check, PricesFollowTheDecimalSeparatorInForce)
     ASSERT_EQ(problems.size(), 1u) << problems.front();
     EXPECT_NE(problems[0].find("[Orvanta][Price15x21] \"12.5\""), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find("decimal separator \",\""), std::string::npos) << problems[0];
+}
+
+// kiosk --edit in the folder with EDITOR set to a script that edits the way the shop would;
+// what it writes and its status. The folder's Config.ini is as written before.
+int Edit(const CheckFolder& folder, const std::string& script, std::string& output)
+{
+    const std::string editor = folder.Kiosk.Dir.Write("editor.sh", "#!/bin/sh\n" + script + "\n");
+    fs::permissions(editor, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | fs::perms::others_read);
+    const int status = RunCommand("cd " + Quote(folder.Kiosk.Path()) + " && env -u VISUAL EDITOR=" + Quote(editor) +
+                                      " LC_ALL=C.UTF-8 " + Quote(KIOSK_EXE) + " --edit </dev/null",
+                                  output);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a failed edit left for the shop: the private copy it names.
+std::string CopyNamedIn(const std::string& output)
+{
+    const std::string said = "the edited text is in ";
+    const std::size_t at = output.find(said);
+    return at == std::string::npos ? std::string() : output.substr(at + said.size(), output.find('\n', at) - at - said.size());
+}
+
+TEST(Edit, SavesTheEditIn1251WithCrLfKeepingModeThenChecks)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Message", "Client1.1", {"Введите номер"});
+    const std::string config = folder.Kiosk.Write();
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    std::string output;
+    const int status = Edit(folder, "sed -i 's/^Введите номер$/Ваш номер «клиента» — №/' \"$1\"", output);
+    const std::string saved = TempDir::Read(config);
+    EXPECT_NE(saved.find(Utf8ToCp1251("\r\nВаш номер «клиента» — №\r\n")), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\n\n"), std::string::npos) << "every line ends in CR LF";
+    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_NE(output.find("saved in code page 1251"), std::string::npos) << output;
+    // On a machine with the package installed the check runs as its user in its locale, whose
+    // separator may refuse this folder's prices: the status is the check's either way.
+    EXPECT_NE(output.find("kiosk: " + folder.Kiosk.Path() + ": "), std::string::npos) << output;
+    EXPECT_EQ(status == 0, output.find(": no problems") != std::string::npos) << output;
+}
+
+TEST(Edit, CharacterWithoutAPlaceIn1251KeepsTheOldFileAndTheEdit)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Message", "Client1.1", {"Введите номер"});
+    const std::string config = folder.Kiosk.Write();
+    const std::string before = TempDir::Read(config);
+    std::string output;
+    EXPECT_EQ(Edit(folder, "sed -i 's/^Введите номер$/Печать от 7 ₽/' \"$1\"", output), 1) << output;
+    EXPECT_EQ(TempDir::Read(config), before);
+    EXPECT_NE(output.find("code page 1251 has no place for the character at line "), std::string::npos) << output;
+    EXPECT_NE(output.find(", column 13: \"₽\" (U+20BD)"), std::string::npos) << output;
+    const std::string copy = CopyNamedIn(output);
+    ASSERT_NE(copy, "") << output;
+    EXPECT_NE(TempDir::Read(copy).find("Печать от 7 ₽"), std::string::npos) << "the shop's edit is not lost";
+    fs::remove(copy);
+}
+
+TEST(Edit, FileSavedAsUtf8IsOpenedAsUtf8AndSavedIn1251)
+{
+    CheckFolder folder;
+    folder.Kiosk.Set("Message", "Client1.1", {"Введите номер"});
+    const std::string config = folder.Kiosk.Write();
+    const std::string in1251 = TempDir::Read(config);
+    folder.Kiosk.Dir.Write("Config.ini", Cp1251ToUtf8(in1251));
+    const std::string seen = folder.Kiosk / "seen.txt";
+    std::string output;
+    EXPECT_LE(Edit(folder, "cp \"$1\" " + Quote(seen), output), 1) << output;
+    EXPECT_NE(TempDir::Read(seen).find("\nВведите номер\n"), std::string::npos) << TempDir::Read(seen);
+    EXPECT_EQ(TempDir::Read(config), in1251);
+    EXPECT_NE(output.find("was saved as UTF-8"), std::string::npos) << output;
+}
+
+TEST(Edit, EditorThatFailsLeavesTheFile)
+{
+    CheckFolder folder;
+    const std::string config = folder.Kiosk.Write();
+    const std::string before = TempDir::Read(config);
+    std::string output;
+    EXPECT_EQ(Edit(folder, "echo broken >\"$1\"; exit 3", output), 1) << output;
+    EXPECT_EQ(TempDir::Read(config), before);
+    EXPECT_NE(output.find("ended with status 3; Config.ini is kept as it was"), std::string::npos) << output;
+    fs::remove(CopyNamedIn(output));
 }
 
 // At start the kiosk writes what the check finds to standard error and runs as before.

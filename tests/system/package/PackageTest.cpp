@@ -159,6 +159,7 @@ protected:
         LockFd = ::open("/run/lock/photo-kiosk-package-test.lock", O_CREAT | O_RDWR, 0644);
         if (LockFd >= 0)
             ::flock(LockFd, LOCK_EX);
+        SuiteStart = fs::file_time_type::clock::now();
         std::error_code ec;
         if (fs::exists(Kiosk + "/Orders") && !fs::is_empty(Kiosk + "/Orders", ec)) {
             Skipped = Kiosk + "/Orders holds orders: a working terminal, which the test leaves alone";
@@ -190,6 +191,12 @@ protected:
             fs::remove_all(Kiosk + "/Orders/" + order);
         if (Installed())
             Apt("purge photo-kiosk");
+        // The copies of the test's own edits that the purges kept.
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/var/backups", ec))
+            if (entry.path().filename().string().rfind("photo-kiosk-", 0) == 0 &&
+                fs::last_write_time(entry.path(), ec) >= SuiteStart)
+                fs::remove_all(entry.path(), ec);
         if (LockFd >= 0)
             ::close(LockFd);
     }
@@ -205,6 +212,7 @@ protected:
 
     static inline std::string Skipped, Failure, BuildOutput, InstallOutput, DebFile;
     static inline int LockFd = -1;
+    static inline fs::file_time_type SuiteStart;
 };
 
 TEST_F(InstalledPackage, IsLintianCleanAndPullsItsRuntimeFromDebianOnly)

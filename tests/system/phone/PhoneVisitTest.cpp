@@ -5,6 +5,7 @@
 // the phone's photos are gone and the code offers a new token. The other two ways a phone's
 // visit ends, the phone taking its photos back and the idle time, wipe the photos as well.
 #include "UploadServer.h"
+#include "system/visit/CageSession.h"
 #include "system/visit/CustomerVisit.h"
 
 #include <regex>
@@ -33,7 +34,6 @@ protected:
             Replace(config, "[Orvanta][IdleWarn]\r\n20\r\n", "[Orvanta][IdleWarn]\r\n0\r\n");
         }
         std::ofstream(kiosk_ + "/Config.ini", std::ios::binary) << config;
-        ASSERT_TRUE(service_.Start({kiosk_ + "/kiosk-upload", kiosk_}, kiosk_, {}, dir_ / "upload.log"));
         photos_dir_ = dir_ / "phone-photos";
         ASSERT_EQ(CardImage::Shell("'" BUILD_DIR "/demo/kiosk_samplecard' '" + photos_dir_ + "' >/dev/null"), 0);
     }
@@ -41,6 +41,16 @@ protected:
     {
         service_.Stop();
         CustomerVisit::TearDown();
+    }
+
+    // The upload service for the kiosk's folder, as the user the kiosk runs as: in the session
+    // both share the phone folder as the package's two users share it through their group.
+    void StartService()
+    {
+        std::vector<std::string> command = {kiosk_ + "/kiosk-upload", kiosk_};
+        if (InSession())
+            command.insert(command.begin(), {"/usr/sbin/runuser", "-u", CageSession::TestUser, "--"});
+        ASSERT_TRUE(service_.Start(command, kiosk_, {}, dir_ / "upload.log"));
     }
 
     static void Replace(std::string& text, const std::string& from, const std::string& to)
@@ -119,6 +129,7 @@ protected:
 
 TEST_F(PhoneVisit, PhotosFromAPhoneAreOrderedAndWipedAfterTheEndScreen)
 {
+    ASSERT_NO_FATAL_FAILURE(StartService());
     ASSERT_TRUE(StartPage("01-start", ClientScreen()));
     const std::string url = CodeOnScreen("02-code");
     std::smatch m;
@@ -181,6 +192,7 @@ TEST_F(PhoneVisit, PhotosFromAPhoneAreOrderedAndWipedAfterTheEndScreen)
 // The phone takes its photos back: the medium leaves, the visit ends as when a card is pulled.
 TEST_F(PhoneVisit, PhotosWithdrawnFromThePhoneEndTheVisit)
 {
+    ASSERT_NO_FATAL_FAILURE(StartService());
     ASSERT_TRUE(StartPage("01-start", ClientScreen()));
     const std::string url = CodeOnScreen("02-code");
     ASSERT_NO_FATAL_FAILURE(PhoneSendsOnePhoto(url));
@@ -196,11 +208,35 @@ protected:
 // Nobody touches the kiosk after the phone sent: the idle end wipes the phone's photos.
 TEST_F(IdlePhoneVisit, AVisitNobodyTouchesEndsAndWipesThePhonesPhotos)
 {
+    ASSERT_NO_FATAL_FAILURE(StartService());
     ASSERT_TRUE(StartPage("01-start", ClientScreen()));
     const std::string url = CodeOnScreen("02-code");
     ASSERT_NO_FATAL_FAILURE(PhoneSendsOnePhoto(url));
     ASSERT_NO_FATAL_FAILURE(StartPageWithANewCode(url));
     EXPECT_NE(TempDir::Read(dir_ / "kiosk.log").find("The phone's photos are wiped"), std::string::npos);
+}
+
+class SessionPhoneVisit : public PhoneVisit {
+protected:
+    bool InSession() const override { return true; }
+};
+
+// In the terminal's session (cage, an unprivileged user): the code reads off the screen, the
+// phone's photo brings the client number screen and then the photos, and taking it back ends
+// the visit with a new code.
+TEST_F(SessionPhoneVisit, CodeClientNumberPhotosAndWithdrawal)
+{
+    ASSERT_NO_FATAL_FAILURE(StartService());
+    ASSERT_TRUE(StartPage("01-start", ClientScreen()));
+    const std::string url = CodeOnScreen("02-code");
+    ASSERT_NO_FATAL_FAILURE(PhoneSendsOnePhoto(url));
+    for (char d : Client)
+        ClientDigit(d);
+    ClientKey(2, 0);
+    const Placed sum{"TabSumm", 248, BrowserPanelTop + 32}, nextPage{"Right", 880, BrowserPanelTop + 32};
+    ASSERT_TRUE(Screen("03-photos-after-number", {sum}, {PreviousPage(), nextPage, BasketButton()}));
+    EXPECT_EQ(Curl("-X POST '" + url + "/withdraw'"), "{\"result\":\"ok\"}\n 200");
+    ASSERT_NO_FATAL_FAILURE(StartPageWithANewCode(url));
 }
 
 } // namespace

@@ -162,6 +162,18 @@ TEST_F(ParametryTest, ListReadsToItsEndOrItsLimit)
     EXPECT_EQ(ReadParamList("Disk", "Missing", 10), Values{});
 }
 
+// The check reads its lists from a store of its own: the kiosk's cursor, half-way through the
+// same list, goes on where it was.
+TEST_F(ParametryTest, ListFromAStoreOfItsOwnLeavesTheSharedCursor)
+{
+    const std::string config = "[Disk][Ext]\r\n.jpg\r\n.png\r\n.heic\r\n";
+    Load(config);
+    TParametry own(dir_.Write("Own.ini", "[Disk][Ext]\r\n.bmp\r\n.gif\r\n"));
+    EXPECT_EQ(ReadParam("Disk", "Ext", true), ".jpg");
+    EXPECT_EQ(ReadParamList(own, "Disk", "Ext", 10), (Values{".bmp", ".gif"}));
+    EXPECT_EQ(ReadParamList("Disk", "Ext", 10), (Values{".png", ".heic"}));
+}
+
 TEST_F(ParametryTest, NulEndsTheFile)
 {
     Load("[A][B]\nvisible\n", std::string("\0\n[C][D]\nhidden\n", 15));

@@ -35,6 +35,17 @@ QImage Solid(QSize size, QColor colour)
     return image;
 }
 
+// A button as a skin has them: its left half transparent, its right half red.
+std::string HalfRedButton()
+{
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(32, 0, 32, 32, Qt::red);
+    HeifWriter::Picture heif;
+    heif.Stored = picture;
+    return HeifWriter::Encode(heif).toStdString();
+}
+
 // Within a lossy codec's error of the colour asked for.
 void ExpectColour(QRgb seen, QColor wanted)
 {
@@ -142,12 +153,7 @@ TEST_F(HeifPictures, TenBitPhotoShowsItsColour)
 
 TEST_F(HeifPictures, TransparencyIsKept)
 {
-    QImage picture(64, 32, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    QPainter(&picture).fillRect(32, 0, 32, 32, Qt::red);
-    HeifWriter::Picture heif;
-    heif.Stored = picture;
-    const std::string file = Write("button.heic", HeifWriter::Encode(heif).toStdString());
+    const std::string file = Write("button.heic", HalfRedButton());
 
     const QImage cell = ThumbnailDecoder::Decode(Q(file), {64, 64});
     ASSERT_TRUE(cell.hasAlphaChannel());
@@ -314,13 +320,8 @@ TEST_F(HeifPictures, SaveAsJpegWritesTheUprightPhotoAsJpeg)
 
 TEST_F(HeifPictures, SaveAsJpegPutsTransparentPartsOnWhite)
 {
-    QImage image(64, 32, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter(&image).fillRect(32, 0, 32, 32, Qt::red);
-    HeifWriter::Picture heif;
-    heif.Stored = image;
     TPicture picture;
-    picture.LoadFromFile(Write("button.heic", HeifWriter::Encode(heif).toStdString()));
+    picture.LoadFromFile(Write("button.heic", HalfRedButton()));
 
     picture.SaveAsJpeg(Dir.Path() + "\\button.jpg");
 

@@ -40,7 +40,7 @@ QByteArray Encoded(const QImage& image, const char* format)
 QImage Cell(const std::string& file, QSize cell = {180, 120})
 {
     ThumbnailDecoder::Options options; // the photo itself, never an embedded preview
-    return ThumbnailDecoder::Decode(file, cell, nullptr, options);
+    return ThumbnailDecoder::Decode(file, cell, options);
 }
 
 // The picture as a box of the given size draws it, with the key colour asked for.

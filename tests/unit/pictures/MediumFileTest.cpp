@@ -140,7 +140,7 @@ TEST_P(SwappedPicture, CellAndEditorPictureOnlyFromTheCard)
     const bool opens = std::get<0>(GetParam()).Opens;
     ThumbnailDecoder::Options options;
     options.Root = Root();
-    const QImage cell = Unblocked([&] { return ThumbnailDecoder::Decode(File(), {180, 120}, nullptr, options); });
+    const QImage cell = Unblocked([&] { return ThumbnailDecoder::Decode(File(), {180, 120}, options); });
     EXPECT_EQ(cell.isNull(), !opens);
     if (opens) {
         EXPECT_EQ(TestPictures::Corners(cell), "RGBY");

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-using Source = ThumbnailDecoder::Source;
-
 namespace {
 
 class Decoder : public testing::Test {
@@ -22,11 +20,10 @@ protected:
 
     QImage Decode(const QString& file, QSize cell)
     {
-        return ThumbnailDecoder::Decode(file, cell, &Used);
+        return ThumbnailDecoder::Decode(file, cell);
     }
 
     TempDir Dir;
-    Source Used = Source::None;
 };
 
 } // namespace
@@ -61,7 +58,6 @@ TEST_F(Decoder, ShowsThePhotoNotThePreviewEvenWhenThePreviewCoversTheCell)
     exif.Thumbnail = CameraJpeg::Encode(green, 80);
     QString file = Write("camera.jpg", CameraJpeg::WithExif(CameraJpeg::Encode(TestPictures::Quadrants(1600, 1200)), exif));
     QImage image = Decode(file, {180, 120});
-    EXPECT_EQ(Used, Source::Decoder);
     EXPECT_EQ(image.size(), QSize(160, 120));
     EXPECT_EQ(TestPictures::Corners(image), "RGBY");
 }
@@ -70,7 +66,6 @@ TEST_F(Decoder, DecodesThePhotoWhenTheThumbnailIsSmallerThanTheCell)
 {
     QString file = Write("camera.jpg", CameraJpeg::Make(TestPictures::Quadrants(1600, 1200), 1, {160, 120}));
     QImage image = Decode(file, {400, 400});
-    EXPECT_EQ(Used, Source::Decoder);
     EXPECT_EQ(image.size(), QSize(400, 300));
 }
 
@@ -79,18 +74,16 @@ TEST_F(Decoder, IgnoresAThumbnailOfAnotherShape)
     // A 4:3 thumbnail with bars around a 2:1 photo would show the bars.
     QString file = Write("wide.jpg", CameraJpeg::Make(TestPictures::Quadrants(1600, 800), 1, {160, 120}));
     QImage image = Decode(file, {160, 120});
-    EXPECT_EQ(Used, Source::Decoder);
     EXPECT_EQ(image.size(), QSize(160, 80));
 }
 
-TEST_F(Decoder, FallsBackToTheDecoderWhenTheThumbnailOffsetIsHostile)
+TEST_F(Decoder, AHostileThumbnailOffsetStillShowsThePhoto)
 {
     CameraJpeg::Exif exif;
     exif.Thumbnail = CameraJpeg::Encode(TestPictures::Quadrants(160, 120));
     exif.ThumbOffset = 0xFFFFFF00u;
     QString file = Write("hostile.jpg", CameraJpeg::WithExif(CameraJpeg::Encode(TestPictures::Quadrants(800, 600)), exif));
     EXPECT_EQ(Decode(file, {180, 120}).size(), QSize(160, 120));
-    EXPECT_EQ(Used, Source::Decoder);
 }
 
 TEST_F(Decoder, PictureSmallerThanTheCellKeepsItsSize)
@@ -140,7 +133,6 @@ TEST_P(BrokenFile, GivesNoPicture)
 {
     std::string name = std::string("photo") + (*GetParam().Extension ? "." : "") + GetParam().Extension;
     EXPECT_TRUE(Decode(Write(name, GetParam().Bytes()), {180, 120}).isNull());
-    EXPECT_EQ(Used, Source::None);
 }
 
 TEST_F(Decoder, MissingFileGivesNoPicture)
@@ -159,9 +151,7 @@ TEST_P(Orientation, SmallAndLargeCellsAgree)
     const int tag = GetParam();
     QString file = Write("turned.jpg", CameraJpeg::Make(TestPictures::Quadrants(800, 600), tag, {160, 120}));
     QImage fromThumb = Decode(file, {160, 160});
-    ASSERT_EQ(Used, Source::Decoder);
     QImage fromPhoto = Decode(file, {400, 400});
-    ASSERT_EQ(Used, Source::Decoder);
     QSize upright = tag >= 5 ? QSize(120, 160) : QSize(160, 120);
     EXPECT_EQ(fromThumb.size(), upright);
     EXPECT_EQ(fromPhoto.size(), upright * 2.5);
