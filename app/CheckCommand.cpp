@@ -2,12 +2,12 @@
 
 #include "core/Check.h"
 #include "core/ConfigEdit.h"
-#include "platform/Editor.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/Regional.h"
-#include "platform/ServiceUser.h"
-#include "platform/Text.h"
+#include "platform/system/Editor.h"
+#include "platform/files/Files.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Regional.h"
+#include "platform/system/ServiceUser.h"
+#include "platform/text/Text.h"
 
 #include <exception>
 #include <iostream>

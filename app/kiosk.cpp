@@ -10,10 +10,10 @@
 #include "core/ScreenSettings.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
-#include "platform/Application.h"
-#include "platform/Journal.h"
-#include "platform/Paths.h"
-#include "platform/Regional.h"
+#include "platform/toolkit/Application.h"
+#include "platform/system/Journal.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Regional.h"
 #include "screens/CreateForms.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 // The configuration check: reads what the kiosk reads at start and during a visit and says,
 // one line per problem, what would go wrong before a customer meets it.
-#include "platform/Screens.h"
+#include "platform/system/Screens.h"
 
 #include <string>
 #include <vector>

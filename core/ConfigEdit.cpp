@@ -1,6 +1,6 @@
 #include "core/ConfigEdit.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "core/Parametry.h"
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/files/Files.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Text.h"
 
 TParametry* Parametry = nullptr;
 

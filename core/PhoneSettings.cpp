@@ -1,9 +1,9 @@
 #include "core/PhoneSettings.h"
 
 #include "core/ReadParam.h"
-#include "platform/Convert.h"
-#include "platform/Errors.h"
-#include "platform/Paths.h"
+#include "platform/text/Convert.h"
+#include "platform/system/Errors.h"
+#include "platform/files/Paths.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "core/ReadParam.h"
 
 #include "core/Parametry.h"
-#include "platform/Convert.h"
-#include "platform/Paths.h"
+#include "platform/text/Convert.h"
+#include "platform/files/Paths.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 #include "core/ScreenSettings.h"
 
 #include "core/ReadParam.h"
-#include "platform/Convert.h"
-#include "platform/Errors.h"
-#include "platform/Regional.h"
+#include "platform/text/Convert.h"
+#include "platform/system/Errors.h"
+#include "platform/text/Regional.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #pragma once
 // The [Screen] settings: how the design-size kiosk is fitted to the screen it runs on.
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 
 #include <string>
 

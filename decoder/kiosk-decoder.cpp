@@ -1,7 +1,7 @@
 // The picture decoder process the kiosk starts: it decodes a stranger's pictures behind the
 // sandbox's walls, so that no picture can take the kiosk or its customers' orders with it.
 //   kiosk-decoder --serve SOCKET IDLE HEADROOM
-#include "platform/qt/DecoderWorker.h"
+#include "platform/pictures/qt/DecoderWorker.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,15 +1,15 @@
 #include "media/Disk.h"
 
-#include "platform/BoundedFiles.h"
+#include "platform/files/BoundedFiles.h"
 
 #include "core/Parametry.h"
 #include "core/ReadParam.h"
-#include "platform/BoundedFiles.h"
-#include "platform/Convert.h"
-#include "platform/Journal.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
-#include "platform/Volume.h"
+#include "platform/files/BoundedFiles.h"
+#include "platform/text/Convert.h"
+#include "platform/system/Journal.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Text.h"
+#include "platform/files/Volume.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,7 +4,7 @@
 // lookups in one folder wait for each other; folders listed side by side keep the daemon
 // busy. The walk takes each folder in its own order, checks that its parent still names
 // it, and lists on from there, so the catalogue is the one a walk on its own makes.
-#include "platform/DirList.h"
+#include "platform/files/DirList.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -14,7 +14,7 @@
 // Folders the walk is about to enter are read ahead on a few helper threads (see
 // TFolderPrefetch); what the walk reports is the same as without them.
 #include "media/FolderPrefetch.h"
-#include "platform/DirList.h"
+#include "platform/files/DirList.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,12 +1,12 @@
 #include "media/Phone.h"
 
 #include "core/ReadParam.h"
-#include "platform/Files.h"
-#include "platform/Journal.h"
-#include "platform/Network.h"
-#include "platform/Paths.h"
-#include "platform/PhoneFiles.h"
-#include "platform/Random.h"
+#include "platform/files/Files.h"
+#include "platform/system/Journal.h"
+#include "platform/system/Network.h"
+#include "platform/files/Paths.h"
+#include "platform/files/PhoneFiles.h"
+#include "platform/system/Random.h"
 
 #include <exception>
 

@@ -2,17 +2,17 @@
 
 #include "core/PrintFormats.h"
 #include "core/ReadParam.h"
-#include "platform/BoundedFiles.h"
-#include "platform/Convert.h"
-#include "platform/Errors.h"
-#include "platform/Files.h"
-#include "platform/Journal.h"
-#include "platform/Paths.h"
-#include "platform/Printer.h"
-#include "platform/PrinterPort.h"
-#include "platform/Regional.h"
-#include "platform/SharedFiles.h"
-#include "platform/Text.h"
+#include "platform/files/BoundedFiles.h"
+#include "platform/text/Convert.h"
+#include "platform/system/Errors.h"
+#include "platform/files/Files.h"
+#include "platform/system/Journal.h"
+#include "platform/files/Paths.h"
+#include "platform/printing/Printer.h"
+#include "platform/printing/PrinterPort.h"
+#include "platform/text/Regional.h"
+#include "platform/files/SharedFiles.h"
+#include "platform/text/Text.h"
 
 #include <cerrno>
 #include <cstring>

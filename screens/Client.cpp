@@ -5,8 +5,8 @@
 #include "core/SkinPictures.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
-#include "platform/Convert.h"
-#include "platform/Journal.h"
+#include "platform/text/Convert.h"
+#include "platform/system/Journal.h"
 #include "screens/Keypad.h"
 #include "screens/Skin.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The client number screen: a keypad picture on which the customer types the number that
 // names the order folder.
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 
 class TForm5 : public TForm {
 public:

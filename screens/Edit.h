@@ -2,7 +2,7 @@
 // The photo editor: one photo large, four print-format buttons, a keypad for the copies,
 // and the confirm and cancel buttons.
 #include "core/PrintFormats.h"
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 #include "screens/FaceLoader.h"
 
 #include <array>

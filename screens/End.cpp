@@ -3,7 +3,7 @@
 #include "app/Orvanta.h"
 #include "core/SkinPictures.h"
 #include "order/Korzina.h"
-#include "platform/Convert.h"
+#include "platform/text/Convert.h"
 #include "screens/Skin.h"
 
 TForm6* Form6 = nullptr;

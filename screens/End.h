@@ -1,6 +1,6 @@
 #pragma once
 // The end screen: three farewell lines, the client number and the order's sum.
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 
 class TForm6 : public TForm {
 public:

@@ -1,6 +1,6 @@
 #include "screens/FaceLoader.h"
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "screens/Skin.h"
 
 #include <utility>

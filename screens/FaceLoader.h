@@ -3,7 +3,7 @@
 // loaded is reported once, not on every tick: its path is remembered until it loads again.
 // The file is read at every load, so a changed picture shows at once; the same bytes already
 // shown in the same box are neither decoded nor painted again.
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 
 #include <exception>
 #include <map>

@@ -1,8 +1,8 @@
 #include "screens/Grid.h"
 
 #include "core/ReadParam.h"
-#include "platform/Convert.h"
-#include "platform/Errors.h"
+#include "platform/text/Convert.h"
+#include "platform/system/Errors.h"
 
 #include <algorithm>
 

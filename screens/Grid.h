@@ -1,7 +1,7 @@
 #pragma once
 // The thumbnail grid of the photo browser and the order review: cells of a picture box and a
 // caption, laid out from a cell size and a distance when the form is created.
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 
 #include <cstdint>
 #include <memory>

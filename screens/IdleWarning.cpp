@@ -1,6 +1,6 @@
 #include "screens/IdleWarning.h"
 
-#include "platform/Convert.h"
+#include "platform/text/Convert.h"
 #include "screens/Skin.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // The idle warning: over whatever screen of the visit is shown, it asks whether the customer
 // is still there and counts down the seconds until the visit ends. It is not a form: the
 // screen under it keeps its state and its activation.
-#include "platform/Label.h"
-#include "platform/Overlay.h"
-#include "platform/Panel.h"
+#include "platform/toolkit/Label.h"
+#include "platform/toolkit/Overlay.h"
+#include "platform/toolkit/Panel.h"
 
 #include <cstdint>
 #include <string>

@@ -4,9 +4,9 @@
 #include "core/SkinPictures.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
-#include "platform/Convert.h"
-#include "platform/PaintTrace.h"
-#include "platform/Paths.h"
+#include "platform/text/Convert.h"
+#include "platform/toolkit/PaintTrace.h"
+#include "platform/files/Paths.h"
 #include "screens/Skin.h"
 
 #include <vector>

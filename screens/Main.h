@@ -1,8 +1,8 @@
 #pragma once
 // The photo browser: pages of thumbnails of the medium's photos, paging arrows, the basket
 // button, and a bottom panel with client number, basket sum, page numbers and a message.
-#include "platform/Form.h"
-#include "platform/Thumbnails.h"
+#include "platform/toolkit/Form.h"
+#include "platform/pictures/Thumbnails.h"
 #include "screens/Grid.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "screens/Skin.h"
 
 #include "core/ReadParam.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 std::string TSkin::ImageDir() { return GetCurrentDir() + ReadParam("Orvanta", "Image", false); }
 

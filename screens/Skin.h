@@ -1,7 +1,7 @@
 #pragma once
 // The screens' skin: pictures from the folder of [Orvanta] Image, keyed by [Image], and
 // texts from [Message], all read through the one settings lookup.
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 
 #include <string>
 

@@ -5,9 +5,9 @@
 #include "core/ReadParam.h"
 #include "media/Disk.h"
 #include "media/Phone.h"
-#include "platform/Convert.h"
-#include "platform/Paths.h"
-#include "platform/CommandLine.h"
+#include "platform/text/Convert.h"
+#include "platform/files/Paths.h"
+#include "platform/system/CommandLine.h"
 
 TForm3* Form3 = nullptr;
 

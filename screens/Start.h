@@ -2,9 +2,9 @@
 // The start screen: the idle page in a web view over the whole form, reloaded (and rotated
 // through the [Start] URL lines) by a timer that also watches for the exit key. The page is
 // paused while another screen covers it and resumes when the start screen is on top again.
-#include "platform/Form.h"
-#include "platform/QrCode.h"
-#include "platform/WebBrowser.h"
+#include "platform/toolkit/Form.h"
+#include "platform/toolkit/QrCode.h"
+#include "platform/toolkit/WebBrowser.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "core/SkinPictures.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
-#include "platform/Convert.h"
+#include "platform/text/Convert.h"
 #include "screens/Skin.h"
 
 TForm4* Form4 = nullptr;

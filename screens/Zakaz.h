@@ -1,7 +1,7 @@
 #pragma once
 // The order review: the basket's items as pages of thumbnails with copies and format,
 // paging arrows, back to the photos, finish the order.
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 #include "screens/Grid.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // descriptor, KIOSK_FUSE_FD, and its request to unmount is left to root, which unmounts when
 // the medium goes. The FUSE library calls it as "fusermount [-o OPTIONS] [-u] -- MOUNTPOINT"
 // with the socket to answer on in _FUSE_COMMFD.
-#include "platform/Descriptors.h"
+#include "platform/system/Descriptors.h"
 
 #include <charconv>
 #include <cstdlib>

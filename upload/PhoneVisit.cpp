@@ -1,6 +1,6 @@
 #include "upload/PhoneVisit.h"
 
-#include "platform/PhoneFiles.h"
+#include "platform/files/PhoneFiles.h"
 
 #include <fstream>
 #include <iostream>

@@ -2,7 +2,7 @@
 // One photo received as it arrives: admitted by the visit's limits, typed by its first bytes,
 // written beside its final name and named only once whole. A refused photo is read to its end
 // and dropped, so the phone's browser gets the answer rather than a broken connection.
-#include "platform/PhoneFiles.h"
+#include "platform/files/PhoneFiles.h"
 #include "platform/http/HttpServer.h"
 #include "upload/PhoneVisit.h"
 

@@ -1,7 +1,7 @@
 #include "upload/UploadService.h"
 
-#include "platform/PhoneFiles.h"
-#include "platform/Random.h"
+#include "platform/files/PhoneFiles.h"
+#include "platform/system/Random.h"
 #include "upload/PhotoUpload.h"
 
 #include <iostream>

@@ -3,8 +3,8 @@
 // settings say, until it is told to stop.
 #include "core/Parametry.h"
 #include "core/PhoneSettings.h"
-#include "platform/Paths.h"
-#include "platform/PhoneFiles.h"
+#include "platform/files/Paths.h"
+#include "platform/files/PhoneFiles.h"
 #include "upload/UploadService.h"
 
 #include <csignal>

@@ -15,7 +15,7 @@
 // The card images are made once in a folder next to this program and reused.
 #include "core/Parametry.h"
 #include "media/Disk.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "support/CardImage.h"
 #include "../Processes.h"
 

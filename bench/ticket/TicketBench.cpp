@@ -6,7 +6,7 @@
 #include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "order/Korzina.h"
-#include "platform/Regional.h"
+#include "platform/text/Regional.h"
 
 #include <algorithm>
 #include <chrono>

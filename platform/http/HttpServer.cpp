@@ -1,6 +1,6 @@
 #include "platform/http/HttpServer.h"
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 
 #include <arpa/inet.h>
 #include <cstring>

@@ -3,7 +3,7 @@
 // forms read, and a picture for every picture key. Settings can be changed before writing.
 #include "support/TempDir.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstdint>
 #include <string>

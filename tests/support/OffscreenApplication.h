@@ -1,7 +1,7 @@
 #pragma once
 // The one toolkit application of a test process, on the offscreen platform, with the kiosk
 // window at the terminal's size.
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 
 #include <gtest/gtest.h>
 

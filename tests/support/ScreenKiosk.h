@@ -8,7 +8,7 @@
 #include "core/Parametry.h"
 #include "media/Disk.h"
 #include "order/Korzina.h"
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 #include "screens/Client.h"
 #include "screens/Edit.h"
 #include "screens/CreateForms.h"

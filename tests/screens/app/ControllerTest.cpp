@@ -2,8 +2,8 @@
 // item, putting the current photo into the basket at its price, the photo of an index.
 #include "support/ScreenKiosk.h"
 
-#include "platform/Errors.h"
-#include "platform/Paths.h"
+#include "platform/system/Errors.h"
+#include "platform/files/Paths.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "support/OffscreenApplication.h"
 #include "support/TempDir.h"
 
-#include "platform/Errors.h"
-#include "platform/Form.h"
-#include "platform/Paths.h"
+#include "platform/system/Errors.h"
+#include "platform/toolkit/Form.h"
+#include "platform/files/Paths.h"
 
 #include <QBuffer>
 #include <QImage>

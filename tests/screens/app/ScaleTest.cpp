@@ -5,8 +5,8 @@
 #include "support/OffscreenApplication.h"
 #include "support/TempDir.h"
 
-#include "platform/Form.h"
-#include "platform/Thumbnails.h"
+#include "platform/toolkit/Form.h"
+#include "platform/pictures/Thumbnails.h"
 
 #include <QApplication>
 #include <QImage>

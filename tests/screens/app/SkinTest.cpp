@@ -3,8 +3,8 @@
 // start-up.
 #include "support/ScreenKiosk.h"
 
-#include "platform/Errors.h"
-#include "platform/Paths.h"
+#include "platform/system/Errors.h"
+#include "platform/files/Paths.h"
 
 #include <filesystem>
 #include <functional>

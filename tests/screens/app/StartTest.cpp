@@ -2,7 +2,7 @@
 // in turn on the timer's ticks, the AutoRun programs, the timer settings and the exit key.
 #include "support/ScreenKiosk.h"
 
-#include "platform/WebBrowser.h"
+#include "platform/toolkit/WebBrowser.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -2,9 +2,9 @@
 // and touches go, errors raised in handlers, and the timers' rules.
 #include "support/ModalGuard.h"
 #include "support/OffscreenApplication.h"
-#include "platform/Errors.h"
-#include "platform/Form.h"
-#include "platform/Overlay.h"
+#include "platform/system/Errors.h"
+#include "platform/toolkit/Form.h"
+#include "platform/toolkit/Overlay.h"
 
 #include <QApplication>
 #include <QFontInfo>

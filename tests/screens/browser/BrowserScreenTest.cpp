@@ -2,7 +2,7 @@
 // the editor, and pages with photos that do not load.
 #include "BrowserVisit.h"
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <map>
 #include <ostream>

@@ -9,7 +9,7 @@
 
 #include "support/CaseName.h"
 
-#include "platform/qt/DecoderPool.h"
+#include "platform/pictures/qt/DecoderPool.h"
 
 #include <QTimer>
 

@@ -5,9 +5,9 @@
 
 #include "support/HostileJpeg.h"
 
-#include "platform/Paths.h"
-#include "platform/qt/DecoderPool.h"
-#include "platform/qt/PictureImpl.h"
+#include "platform/files/Paths.h"
+#include "platform/pictures/qt/DecoderPool.h"
+#include "platform/pictures/qt/PictureImpl.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>

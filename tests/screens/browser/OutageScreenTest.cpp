@@ -2,7 +2,7 @@
 // exFAT image through exfat-fuse) whose daemon is stopped serves the order root. Needs root.
 #include "BrowserVisit.h"
 
-#include "platform/BoundedFiles.h"
+#include "platform/files/BoundedFiles.h"
 #include "support/CardImage.h"
 
 #include <QApplication>

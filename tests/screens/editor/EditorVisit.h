@@ -3,7 +3,7 @@
 // helpers that drive the editor and the order review the way touches and ticks do.
 #include "support/ScreenKiosk.h"
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <QColor>
 #include <QImage>

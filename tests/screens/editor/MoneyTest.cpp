@@ -3,7 +3,7 @@
 #include "EditorVisit.h"
 #include "support/CaseName.h"
 
-#include "platform/Regional.h"
+#include "platform/text/Regional.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "support/CardImage.h"
 #include "support/HeifFiles.h"
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The kiosk executable run as the operator runs it: copied into a kiosk folder beside its
 // Config.ini, started with that folder as working directory on a virtual display.
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "support/KioskFolder.h"
 
 #include <gtest/gtest.h>

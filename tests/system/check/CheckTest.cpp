@@ -1,8 +1,8 @@
 // kiosk --check: every problem it can see one line each, a non-zero exit when there is one,
 // and the same lines as warnings on standard error when the kiosk starts and runs on.
 #include "core/Check.h"
-#include "platform/Paths.h"
-#include "platform/Regional.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Regional.h"
 #include "support/Command.h"
 #include "support/KioskFolder.h"
 #include "system/visit/ChildProcess.h"

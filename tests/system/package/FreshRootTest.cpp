@@ -4,7 +4,7 @@
 // which keeps what the shop changed. The tests run in order on one root, released at the end.
 #include "support/Command.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -320,7 +320,7 @@ TEST_F(InstalledPackage, UploadServiceHasItsOwnUserAndUnitAndStaysOffUntilTheSho
         ASSERT_EQ(Shell(std::string("id -nG ") + user, &groups), 0) << groups;
         EXPECT_TRUE(std::regex_search(groups, std::regex("\\bkiosk-phone\\b"))) << user << ": " << groups;
     }
-    for (const std::string folder : {Kiosk + "/phone", Kiosk + "/phone/spool"})
+    for (const std::string& folder : {Kiosk + "/phone", Kiosk + "/phone/spool"})
         EXPECT_EQ(Trimmed(CommandOutput("stat -c '%U:%G %a' " + Quote(folder))), "root:kiosk-phone 2770") << folder;
     const std::string config = TempDir::Read(Kiosk + "/Config.ini");
     EXPECT_NE(config.find("[Phone][On]\r\nNo\r\n"), std::string::npos);

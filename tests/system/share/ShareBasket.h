@@ -2,7 +2,7 @@
 // One customer's basket on the share, as the screens drive it, and what the order folder
 // holds afterwards, byte for byte.
 #include "order/Korzina.h"
-#include "platform/Picture.h"
+#include "platform/pictures/Picture.h"
 
 #include <cstdint>
 #include <fstream>

@@ -3,8 +3,8 @@
 #include "SambaShare.h"
 #include "ShareBasket.h"
 
-#include "platform/Regional.h"
-#include "platform/Text.h"
+#include "platform/text/Regional.h"
+#include "platform/text/Text.h"
 #include "support/CameraJpeg.h"
 #include "support/TempDir.h"
 

@@ -12,8 +12,8 @@
 #include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "order/Korzina.h"
-#include "platform/Regional.h"
-#include "platform/Text.h"
+#include "platform/text/Regional.h"
+#include "platform/text/Text.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "ShareFixture.h"
 
-#include "platform/BoundedFiles.h"
-#include "platform/Paths.h"
-#include "platform/Picture.h"
-#include "platform/SharedFiles.h"
+#include "platform/files/BoundedFiles.h"
+#include "platform/files/Paths.h"
+#include "platform/pictures/Picture.h"
+#include "platform/files/SharedFiles.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 // shows what the kiosk does with real media.
 #include "PhotoRules.h"
 #include "core/Parametry.h"
-#include "platform/Convert.h"
-#include "platform/Text.h"
-#include "platform/qt/HeifImagePlugin.h"
+#include "platform/text/Convert.h"
+#include "platform/text/Text.h"
+#include "platform/pictures/qt/HeifImagePlugin.h"
 #include "support/Command.h"
 #include "support/TempDir.h"
 

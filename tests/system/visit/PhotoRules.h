@@ -2,8 +2,8 @@
 // Which files of a card the kiosk catalogues, by its configuration: the name's last three
 // characters lower-cased among [Disk] Ext, and more bytes than [Disk] FileMinSize.
 #include "core/Parametry.h"
-#include "platform/Convert.h"
-#include "platform/Text.h"
+#include "platform/text/Convert.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // queue makes a PDF and sends it to a loopback port, where the test takes it.
 #include "support/PrintedJob.h"
 #include "CustomerVisit.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace visit_test {
 namespace {

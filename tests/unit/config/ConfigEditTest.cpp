@@ -2,7 +2,7 @@
 // the first character 1251 has no place for named by line and column.
 #include "core/ConfigEdit.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "app/Orvanta.h"
 #include "core/Parametry.h"
 #include "core/ReadParam.h"
-#include "platform/Errors.h"
-#include "platform/Text.h"
+#include "platform/system/Errors.h"
+#include "platform/text/Text.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

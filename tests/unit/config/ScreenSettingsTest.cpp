@@ -2,9 +2,9 @@
 // either separator, plain bars of a chosen colour, and clear errors for what is not one.
 #include "core/Parametry.h"
 #include "core/ScreenSettings.h"
-#include "platform/Errors.h"
-#include "platform/Regional.h"
-#include "platform/Text.h"
+#include "platform/system/Errors.h"
+#include "platform/text/Regional.h"
+#include "platform/text/Text.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // HEIF photos as the kiosk reads them: upright whatever the file's turn and mirror, 10-bit
 // pictures in their colours, transparency kept, the embedded thumbnail where it covers the
 // cell, damaged and oversized files refused before decoding, and the JPEG copy.
-#include "platform/Errors.h"
-#include "platform/Picture.h"
-#include "platform/qt/ThumbnailDecoder.h"
+#include "platform/system/Errors.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/qt/ThumbnailDecoder.h"
 
 #include "TestPictures.h"
 #include "support/HeifFiles.h"

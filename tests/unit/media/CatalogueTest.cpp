@@ -1,7 +1,7 @@
 // Which files a scan takes for photos, and how SetOption fills its slots.
 #include "MediaFixture.h"
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 #include "support/CaseName.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Noticing a medium in the drive slots, and its removal.
 #include "MediaFixture.h"
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "support/CaseName.h"
 
 #include <algorithm>

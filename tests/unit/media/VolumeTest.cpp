@@ -1,7 +1,7 @@
 // The volume query on plain folders (mount points are covered by the card image test).
 #include "MediaFixture.h"
 
-#include "platform/Volume.h"
+#include "platform/files/Volume.h"
 
 namespace media_test {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 // A basket on a real temporary order root, with the regional separator set to ".".
 #include "order/Korzina.h"
-#include "platform/Paths.h"
-#include "platform/Regional.h"
-#include "platform/Text.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Regional.h"
+#include "platform/text/Text.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

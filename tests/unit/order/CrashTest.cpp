@@ -1,9 +1,9 @@
 #include "BasketFixture.h"
 
-#include "platform/Convert.h"
-#include "platform/Errors.h"
-#include "platform/Files.h"
-#include "platform/SharedFiles.h"
+#include "platform/text/Convert.h"
+#include "platform/system/Errors.h"
+#include "platform/files/Files.h"
+#include "platform/files/SharedFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "BasketFixture.h"
 
-#include "platform/Errors.h"
-#include "platform/Files.h"
+#include "platform/system/Errors.h"
+#include "platform/files/Files.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

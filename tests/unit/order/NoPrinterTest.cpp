@@ -2,8 +2,8 @@
 // fixture's empty scheduler).
 #include "TicketFixture.h"
 
-#include "platform/Errors.h"
-#include "platform/Printer.h"
+#include "platform/system/Errors.h"
+#include "platform/printing/Printer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // socket nobody listens on).
 #include "TicketFixture.h"
 
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // names its scheduler).
 #include "TicketFixture.h"
 
-#include "platform/Errors.h"
-#include "platform/Printer.h"
+#include "platform/system/Errors.h"
+#include "platform/printing/Printer.h"
 #include "support/PrintedJob.h"
 
 #include <gtest/gtest.h>

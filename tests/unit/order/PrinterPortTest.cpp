@@ -1,4 +1,4 @@
-#include "platform/PrinterPort.h"
+#include "platform/printing/PrinterPort.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "BasketFixture.h"
 
 #include "core/Parametry.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <memory>
 #include <unistd.h>

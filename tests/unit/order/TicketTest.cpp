@@ -1,7 +1,7 @@
 #include "TicketFixture.h"
 
 #include "app/Orvanta.h"
-#include "platform/Errors.h"
+#include "platform/system/Errors.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Picture files that claim more than they hold, end early, or carry palettes and key
 // colours: each is refused, shown whole, or shown in its own colours, in the cell and in the
 // picture the editor and skin draw alike.
-#include "platform/Picture.h"
-#include "platform/qt/PictureImpl.h"
-#include "platform/qt/ThumbnailDecoder.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/qt/PictureImpl.h"
+#include "platform/pictures/qt/ThumbnailDecoder.h"
 
 #include "TestPictures.h"
 #include "support/CameraJpeg.h"

@@ -1,7 +1,7 @@
 // Which file names are JPEG is decided in one place, the codec's own list: the thumbnail
 // pool, the editor and the decoder process all pick their decoder through it.
-#include "platform/qt/PictureDecoder.h"
-#include "platform/qt/PictureImpl.h"
+#include "platform/pictures/qt/PictureDecoder.h"
+#include "platform/pictures/qt/PictureImpl.h"
 
 #include <gtest/gtest.h>
 

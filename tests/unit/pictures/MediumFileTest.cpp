@@ -1,9 +1,9 @@
 // A medium's file may have been swapped after the scan: it is reached only beneath the
 // medium's root, never through a link, only as a regular file, and never waited on.
-#include "platform/Errors.h"
-#include "platform/MediumFile.h"
-#include "platform/Picture.h"
-#include "platform/qt/ThumbnailDecoder.h"
+#include "platform/system/Errors.h"
+#include "platform/files/MediumFile.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/qt/ThumbnailDecoder.h"
 
 #include "TestPictures.h"
 #include "support/CameraJpeg.h"

@@ -2,7 +2,7 @@
 // program is started detached.
 #include "support/TempDir.h"
 
-#include "platform/CommandLine.h"
+#include "platform/system/CommandLine.h"
 
 #include <gtest/gtest.h>
 

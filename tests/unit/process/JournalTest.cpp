@@ -1,6 +1,6 @@
 // The operator's journal: under systemd's journal every line carries its priority, so that
 // `journalctl -p err` finds the errors; on any other standard error the lines stay plain.
-#include "platform/Journal.h"
+#include "platform/system/Journal.h"
 
 #include "support/TempDir.h"
 
@@ -71,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "kiosk: the ticket was not copied\n"
                                   "kiosk: warning: a price does not convert\n"
                                   "kiosk: the order folder answers again\n"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& c) { return std::string(c.param.Name); });
 
 } // namespace

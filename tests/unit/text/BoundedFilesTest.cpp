@@ -1,6 +1,6 @@
-#include "platform/BoundedFiles.h"
-#include "platform/Errors.h"
-#include "platform/Files.h"
+#include "platform/files/BoundedFiles.h"
+#include "platform/system/Errors.h"
+#include "platform/files/Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

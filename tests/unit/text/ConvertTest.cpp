@@ -1,6 +1,6 @@
-#include "platform/Convert.h"
-#include "platform/Errors.h"
-#include "platform/Regional.h"
+#include "platform/text/Convert.h"
+#include "platform/system/Errors.h"
+#include "platform/text/Regional.h"
 
 #include <gtest/gtest.h>
 

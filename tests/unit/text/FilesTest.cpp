@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
-#include "platform/Files.h"
+#include "platform/system/Errors.h"
+#include "platform/files/Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

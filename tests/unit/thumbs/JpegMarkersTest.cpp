@@ -1,6 +1,6 @@
 // The Exif block comes from customers' cards: every malformed block must leave the
 // orientation upright rather than reading outside the buffer.
-#include "platform/JpegMarkers.h"
+#include "platform/pictures/JpegMarkers.h"
 
 #include "support/CameraJpeg.h"
 

@@ -1,6 +1,6 @@
 // Decoding a cell in a decoder process: the photo itself at the cell's size, never the Exif
 // preview a camera embedded, the orientation tag applied, and damaged files refused.
-#include "platform/qt/ThumbnailDecoder.h"
+#include "platform/pictures/qt/ThumbnailDecoder.h"
 
 #include "TestPictures.h"
 #include "support/CameraJpeg.h"

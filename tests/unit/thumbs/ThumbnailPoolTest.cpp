@@ -1,6 +1,6 @@
 // A page of cells decoded in parallel arrives in cell order, failures included, and
 // stops where the screen says stop.
-#include "platform/qt/ThumbnailPool.h"
+#include "platform/pictures/qt/ThumbnailPool.h"
 
 #include "TestPictures.h"
 #include "support/CameraJpeg.h"

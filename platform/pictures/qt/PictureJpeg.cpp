@@ -1,0 +1,379 @@
+// JPEG through libjpeg itself rather than the toolkit's plugin, which hides it: only here can
+// a decode count the coefficient buffer a progressive file needs before it starts, watch the
+// number of scans and the clock while it runs, shrink in the decoder by eighths, stream the
+// file instead of holding it, and tell a picture that lacks only its end marker from one
+// whose picture data is cut short.
+#include "platform/pictures/qt/PictureDecoder.h"
+
+#include "platform/pictures/JpegMarkers.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// Real encoders' progressions use a few dozen scans at most; a file with more is made to
+// take time (each scan walks the whole frame).
+constexpr int MaxScans = 100;
+constexpr std::size_t ChunkBytes = 64 * 1024;
+constexpr JOCTET EndOfImage[2] = {0xFF, JPEG_EOI};
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE Rgb32 = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE Rgb32 = JCS_EXT_ARGB;
+#endif
+
+// One decompression. libjpeg reports errors, and is stopped, by a jump back to the setjmp at
+// the top of the step that is running; a step's locals are therefore all trivial, and what
+// outlives a step lives here.
+class Session {
+public:
+    Session(PictureInput& in, const DecodeControl* control);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Reads the header and the orientation tag.
+    bool Begin();
+    // Chooses the smallest eighth that still covers target (in the file's orientation).
+    bool Plan(QSize target);
+    // What the decode will hold: the coefficients of a multi-scan file, the decoder's rows,
+    // the output at the planned scale, and the final picture of drawn size.
+    std::int64_t Need(QSize drawn) const;
+    // Decodes into Output, holding libjpeg's own arrays to limit bytes.
+    bool Run(std::int64_t limit);
+
+    QSize Stored() const { return QSize(int(Info.image_width), int(Info.image_height)); }
+    int Orientation = 1;
+    QImage Output;
+
+private:
+    static Session& Of(j_common_ptr info) { return *static_cast<Session*>(info->client_data); }
+    static Session& Of(j_decompress_ptr info) { return *static_cast<Session*>(info->client_data); }
+    [[noreturn]] void Escape() { std::longjmp(Jump, 1); }
+
+    static void ErrorExit(j_common_ptr info) { Of(info).Escape(); }
+    static void EmitMessage(j_common_ptr info, int level);
+    static void OutputMessage(j_common_ptr) {}
+    static void Monitor(j_common_ptr info);
+    static void InitSource(j_decompress_ptr) {}
+    static boolean Fill(j_decompress_ptr info);
+    static void Skip(j_decompress_ptr info, long count);
+    static void TermSource(j_decompress_ptr) {}
+    static boolean ReadApp1(j_decompress_ptr info);
+    bool Take(JOCTET* into, std::size_t count);
+
+    void ReadOrientation();
+    bool AllCoefficientsIn() const;
+    void ReadRows();
+
+    jpeg_decompress_struct Info{};
+    jpeg_error_mgr Errors{};
+    jpeg_source_mgr Source{};
+    jpeg_progress_mgr Progress{};
+    std::jmp_buf Jump{};
+    PictureInput& In;
+    const DecodeControl* Control;
+    bool Created = false;
+    bool ReachedEnd = false; // the bytes ran out and an end marker was put in their place
+    std::vector<JOCTET> Chunk;
+    std::vector<JOCTET> CmykRow;
+    // The first Exif segment's TIFF block; every later APP1 segment is skipped unread.
+    std::vector<JOCTET> Exif;
+    bool ExifSeen = false;
+};
+
+Session::Session(PictureInput& in, const DecodeControl* control) : In(in), Control(control)
+{
+    Info.err = jpeg_std_error(&Errors);
+    Errors.error_exit = ErrorExit;
+    Errors.emit_message = EmitMessage;
+    Errors.output_message = OutputMessage;
+    Info.client_data = this;
+}
+
+Session::~Session()
+{
+    if (Created)
+        jpeg_destroy_decompress(&Info);
+}
+
+void Session::EmitMessage(j_common_ptr info, int level)
+{
+    // Entropy data that runs into the end of the file, or into the end marker, leaves the
+    // picture cut short. A warning elsewhere (stray bytes, a bad code, a damaged restart
+    // interval) leaves a picture that still decodes to its end.
+    Session& s = Of(info);
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER && (s.ReachedEnd || s.Info.unread_marker == JPEG_EOI))
+        s.Escape();
+}
+
+void Session::Monitor(j_common_ptr info)
+{
+    Session& s = Of(info);
+    if (s.Info.input_scan_number > MaxScans || (s.Control && s.Control->Stop()))
+        s.Escape();
+}
+
+boolean Session::Fill(j_decompress_ptr info)
+{
+    Session& s = Of(info);
+    if (!s.In.Memory()) {
+        const qint64 n = s.In.read(reinterpret_cast<char*>(s.Chunk.data()), qint64(s.Chunk.size()));
+        if (n < 0)
+            s.Escape();
+        if (n > 0) {
+            s.Source.next_input_byte = s.Chunk.data();
+            s.Source.bytes_in_buffer = std::size_t(n);
+            return TRUE;
+        }
+    }
+    s.ReachedEnd = true;
+    s.Source.next_input_byte = EndOfImage;
+    s.Source.bytes_in_buffer = sizeof EndOfImage;
+    return TRUE;
+}
+
+void Session::Skip(j_decompress_ptr info, long count)
+{
+    Session& s = Of(info);
+    if (count <= 0)
+        return;
+    if (std::size_t(count) <= s.Source.bytes_in_buffer) {
+        s.Source.next_input_byte += count;
+        s.Source.bytes_in_buffer -= std::size_t(count);
+        return;
+    }
+    const qint64 beyond = qint64(count) - qint64(s.Source.bytes_in_buffer);
+    s.Source.bytes_in_buffer = 0;
+    if (!s.In.Memory() && !s.In.seek(s.In.pos() + beyond))
+        s.Escape();
+}
+
+bool Session::Take(JOCTET* into, std::size_t count)
+{
+    while (count > 0) {
+        if (Source.bytes_in_buffer == 0)
+            Fill(&Info);
+        if (ReachedEnd)
+            return false;
+        const std::size_t n = std::min(count, Source.bytes_in_buffer);
+        if (into) {
+            std::memcpy(into, Source.next_input_byte, n);
+            into += n;
+        }
+        Source.next_input_byte += n;
+        Source.bytes_in_buffer -= n;
+        count -= n;
+    }
+    return true;
+}
+
+boolean Session::ReadApp1(j_decompress_ptr info)
+{
+    Session& s = Of(info);
+    JOCTET length[2];
+    if (!s.Take(length, 2))
+        return TRUE;
+    const std::size_t size = (std::size_t(length[0]) << 8 | length[1]);
+    if (size < 2)
+        return TRUE;
+    std::size_t rest = size - 2;
+    JOCTET tag[6];
+    if (s.ExifSeen || rest < sizeof tag) {
+        (*s.Source.skip_input_data)(info, long(rest));
+        return TRUE;
+    }
+    if (!s.Take(tag, sizeof tag))
+        return TRUE;
+    rest -= sizeof tag;
+    if (std::memcmp(tag, "Exif\0\0", 6) != 0) {
+        (*s.Source.skip_input_data)(info, long(rest));
+        return TRUE;
+    }
+    s.ExifSeen = true;
+    s.Exif.resize(rest);
+    if (!s.Take(s.Exif.data(), rest))
+        s.Exif.clear();
+    return TRUE;
+}
+
+bool Session::Begin()
+{
+    if (setjmp(Jump))
+        return false;
+    jpeg_create_decompress(&Info);
+    Created = true;
+    Info.src = &Source;
+    Source.init_source = InitSource;
+    Source.fill_input_buffer = Fill;
+    Source.skip_input_data = Skip;
+    Source.resync_to_restart = jpeg_resync_to_restart;
+    Source.term_source = TermSource;
+    if (const QByteArray* bytes = In.Memory()) {
+        Source.next_input_byte = reinterpret_cast<const JOCTET*>(bytes->constData());
+        Source.bytes_in_buffer = std::size_t(bytes->size());
+    } else {
+        Chunk.resize(ChunkBytes);
+    }
+    Progress.progress_monitor = Monitor;
+    Info.progress = &Progress;
+    // A file may hold thousands of APP1 segments; libjpeg would keep every one.
+    jpeg_set_marker_processor(&Info, JPEG_APP0 + 1, ReadApp1);
+    if (jpeg_read_header(&Info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    ReadOrientation();
+    return true;
+}
+
+void Session::ReadOrientation()
+{
+    if (!Exif.empty())
+        Orientation = TJpegMarkers::ReadExifBlock(Exif.data(), Exif.size()).Orientation;
+}
+
+bool Session::Plan(QSize target)
+{
+    if (setjmp(Jump))
+        return false;
+    const bool cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
+    Info.out_color_space = cmyk ? JCS_CMYK : Rgb32;
+    Info.scale_denom = 8;
+    for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+        Info.scale_num = eighths;
+        jpeg_calc_output_dimensions(&Info);
+        if (int(Info.output_width) >= target.width() && int(Info.output_height) >= target.height())
+            break;
+    }
+    return true;
+}
+
+std::int64_t Session::Need(QSize drawn) const
+{
+    const std::int64_t outWidth = Info.output_width, outHeight = Info.output_height;
+    std::int64_t need = outWidth * outHeight * 4 + std::int64_t(drawn.width()) * drawn.height() * 4 * 2 +
+                        std::int64_t(Exif.capacity());
+    int maxV = 1;
+    for (int c = 0; c < Info.num_components; ++c)
+        maxV = qMax(maxV, Info.comp_info[c].v_samp_factor);
+    // The decoder's row buffers, generously: a few rows of every component at full scale.
+    need += 16 * outWidth * Info.num_components * maxV * 8 + (std::int64_t(1) << 20);
+    if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&Info))) {
+        // Every coefficient of the frame is kept until the last scan is in.
+        const std::int64_t maxH = Info.max_h_samp_factor, maxVs = Info.max_v_samp_factor;
+        for (int c = 0; c < Info.num_components; ++c) {
+            const jpeg_component_info& comp = Info.comp_info[c];
+            const std::int64_t wide = (std::int64_t(Info.image_width) * comp.h_samp_factor + maxH * DCTSIZE - 1) /
+                                      (maxH * DCTSIZE);
+            const std::int64_t high = (std::int64_t(Info.image_height) * comp.v_samp_factor + maxVs * DCTSIZE - 1) /
+                                      (maxVs * DCTSIZE);
+            const std::int64_t blocksWide = (wide + comp.h_samp_factor - 1) / comp.h_samp_factor * comp.h_samp_factor;
+            const std::int64_t blocksHigh = (high + comp.v_samp_factor - 1) / comp.v_samp_factor * comp.v_samp_factor;
+            need += blocksWide * blocksHigh * std::int64_t(sizeof(JBLOCK));
+        }
+    }
+    return need;
+}
+
+bool Session::Run(std::int64_t limit)
+{
+    if (setjmp(Jump))
+        return false;
+    // What the estimate missed fails here instead of growing past the share.
+    Info.mem->max_memory_to_use = long(limit);
+    Output = QImage(int(Info.output_width), int(Info.output_height), QImage::Format_RGB32);
+    if (Output.isNull())
+        return false;
+    jpeg_start_decompress(&Info);
+    if (Info.out_color_space == JCS_CMYK)
+        CmykRow.resize(std::size_t(Info.output_width) * 4);
+    ReadRows();
+    // A progressive file that ends early, between scans, decodes without a complaint; it is
+    // whole only if every coefficient has come in to its last bit.
+    return !(ReachedEnd && Info.progressive_mode && !AllCoefficientsIn());
+}
+
+void Session::ReadRows()
+{
+    const bool cmyk = Info.out_color_space == JCS_CMYK;
+    while (Info.output_scanline < Info.output_height) {
+        auto* line = Output.scanLine(int(Info.output_scanline));
+        JSAMPROW row = cmyk ? CmykRow.data() : line;
+        if (jpeg_read_scanlines(&Info, &row, 1) != 1)
+            Escape();
+        if (!cmyk)
+            continue;
+        // Adobe's inverted CMYK, as cameras and image editors write it.
+        auto* out = reinterpret_cast<QRgb*>(line);
+        for (std::size_t x = 0; x < Info.output_width; ++x) {
+            const JOCTET* p = CmykRow.data() + 4 * x;
+            out[x] = qRgb(p[3] * p[0] / 255, p[3] * p[1] / 255, p[3] * p[2] / 255);
+        }
+    }
+}
+
+bool Session::AllCoefficientsIn() const
+{
+    for (int c = 0; c < Info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (Info.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
+QSize Drawn(const Session& s)
+{
+    return StoredSize(s.Stored(), s.Orientation);
+}
+
+class JpegPictureCodec : public PictureCodec {
+public:
+    bool Takes(const QByteArray& format) const override
+    {
+        return format == "jpg" || format == "jpeg" || format == "jfif";
+    }
+
+    bool ReadInfo(PictureInput& in, const QByteArray&, PictureInfo& info) const override
+    {
+        in.Restart(nullptr);
+        Session s(in, nullptr);
+        if (!s.Begin())
+            return false;
+        info.Size = Drawn(s);
+        info.HasAlpha = false;
+        return true;
+    }
+
+    QImage Decode(PictureInput& in, const QByteArray&, const DecodeSize& sizeFor,
+                  const DecodeControl& control) const override
+    {
+        in.Restart(&control);
+        Session s(in, &control);
+        if (!s.Begin())
+            return {};
+        const QSize drawn = sizeFor(Drawn(s));
+        const QSize stored = StoredSize(drawn, s.Orientation);
+        if (drawn.isEmpty() || !s.Plan(stored))
+            return {};
+        DecodeBudget hold;
+        const std::int64_t need = s.Need(drawn);
+        if (!hold.Take(need, control) || !s.Run(need) || control.Stop())
+            return {};
+        return Oriented(ScaledTo(std::move(s.Output), stored), s.Orientation);
+    }
+};
+
+} // namespace
+
+const PictureCodec& JpegCodec()
+{
+    static const JpegPictureCodec codec;
+    return codec;
+}
