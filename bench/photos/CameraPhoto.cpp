@@ -51,9 +51,9 @@ QByteArray Encode(const QImage& image, const CameraShot& shot)
 
 } // namespace
 
-QByteArray CameraPhoto::Make(const CameraShot& shot, int seed)
+QByteArray CameraPhoto::Make(const CameraShot& shot, int variant)
 {
-    const QImage upright = Scene::Paint(shot.Upright, seed);
+    const QImage upright = Scene::Paint(shot.Upright, variant);
     // Stored as the sensor saw it: the tag's turn stands it upright again.
     QImage stored = upright;
     if (shot.Orientation == 6)

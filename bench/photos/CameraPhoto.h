@@ -15,6 +15,6 @@ struct CameraShot {
 
 class CameraPhoto {
 public:
-    // The file's bytes; the same seed and shot give the same bytes.
-    static QByteArray Make(const CameraShot& shot, int seed);
+    // The file's bytes; the same variant and shot give the same bytes.
+    static QByteArray Make(const CameraShot& shot, int variant);
 };

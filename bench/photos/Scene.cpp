@@ -9,13 +9,13 @@
 
 namespace {
 
-void Light(QImage& image, int seed)
+void Light(QImage& image, int variant)
 {
     const int w = image.width(), h = image.height();
-    std::uint32_t noise = 2463534242u + std::uint32_t(seed) * 7919u;
+    std::uint32_t noise = 2463534242u + std::uint32_t(variant) * 7919u;
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double wave = 40.0 * std::sin(y * 0.004 + seed);
+        const double wave = 40.0 * std::sin(y * 0.004 + variant);
         for (int x = 0; x < w; ++x) {
             noise ^= noise << 13;
             noise ^= noise >> 17;
@@ -23,16 +23,16 @@ void Light(QImage& image, int seed)
             const int grain = int(noise % 19) - 9;
             const int r = 60 + 150 * x / w + int(wave) + grain;
             const int g = 40 + 170 * y / h + grain;
-            const int b = 90 + int(60.0 * std::sin((x + y) * 0.002 + seed)) + grain;
+            const int b = 90 + int(60.0 * std::sin((x + y) * 0.002 + variant)) + grain;
             line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
         }
     }
 }
 
-void Shapes(QImage& image, int seed)
+void Shapes(QImage& image, int variant)
 {
     const int w = image.width(), h = image.height();
-    QRandomGenerator dice{quint32(seed)};
+    QRandomGenerator dice{quint32(variant)};
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 40; ++i) {
@@ -63,11 +63,11 @@ void LiftGreen(QImage& image)
 
 } // namespace
 
-QImage Scene::Paint(QSize size, int seed)
+QImage Scene::Paint(QSize size, int variant)
 {
     QImage image(size, QImage::Format_RGB32);
-    Light(image, seed);
-    Shapes(image, seed);
+    Light(image, variant);
+    Shapes(image, variant);
     LiftGreen(image);
     return image;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/files/BoundedFiles.h"
 #include "support/CardImage.h"
+#include "support/FuseDaemon.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -29,8 +30,7 @@ protected:
         ASSERT_TRUE(card_.Make(Folder / "orders.img", 32LL << 20));
         std::filesystem::create_directories(Folder / "Orders");
         ASSERT_TRUE(card_.Mount(Folder / "Orders"));
-        Daemon = DaemonOf(card_.Device());
-        ASSERT_GT(Daemon, 0);
+        ASSERT_TRUE(Daemon.Find(card_.Device()));
     }
     void TearDown() override
     {
@@ -39,46 +39,18 @@ protected:
         BoundFilesUnder("");
     }
 
-    static pid_t DaemonOf(const std::string& device)
-    {
-        DIR* proc = ::opendir("/proc");
-        pid_t found = 0;
-        while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
-            std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
-            const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (std::atoi(entry->d_name) > 0 && line.find("exfat") != std::string::npos &&
-                line.find(device + '\0') != std::string::npos)
-                found = std::atoi(entry->d_name);
-        }
-        if (proc)
-            ::closedir(proc);
-        return found;
-    }
     void Stop()
     {
-        ::kill(Daemon, SIGSTOP);
-        stopped_ = true;
+        Daemon.Stop();
         // The kernel's cached answers run out; from then on every look waits for the daemon.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
-    void Resume()
-    {
-        if (stopped_)
-            ::kill(Daemon, SIGCONT);
-        stopped_ = false;
-    }
-    static bool OutageEnds()
-    {
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (CurrentOutage() != 0 && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return CurrentOutage() == 0;
-    }
+    void Resume() { Daemon.Resume(); }
+    static bool OutageEnds() { return FuseDaemon::OutageEnds(); }
     std::string FirstCaption() const { return Form1->Grid.Captions[0]->Caption(); }
 
     CardImage card_;
-    pid_t Daemon = 0;
-    bool stopped_ = false;
+    FuseDaemon Daemon;
 };
 
 // Tick after tick the browser meets the stalled order root: the customer is told once, the

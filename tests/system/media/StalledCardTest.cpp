@@ -14,6 +14,7 @@
 #include "platform/text/Regional.h"
 #include "support/CameraJpeg.h"
 #include "support/CardImage.h"
+#include "support/FuseDaemon.h"
 #include "support/TempDir.h"
 #include "unit/media/MediaFixture.h"
 
@@ -42,8 +43,7 @@ protected:
         ASSERT_TRUE(card_.Make(dir_ / "card.img", 64LL << 20)) << "no loop device could be attached";
         Mount = Folder("fuse");
         ASSERT_TRUE(card_.Mount(Mount));
-        Daemon = DaemonOf(card_.Device());
-        ASSERT_GT(Daemon, 0) << "no exfat-fuse process serves " << card_.Device();
+        ASSERT_TRUE(Daemon.Find(card_.Device())) << "no exfat-fuse process serves " << card_.Device();
         Regional().DecimalSeparator = '.';
     }
     void TearDown() override
@@ -53,41 +53,9 @@ protected:
         MediaTest::TearDown();
     }
 
-    // The FUSE daemon serving Device: the process whose command line names it.
-    static pid_t DaemonOf(const std::string& device)
-    {
-        DIR* proc = ::opendir("/proc");
-        pid_t found = 0;
-        while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
-            const pid_t pid = std::atoi(entry->d_name);
-            std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
-            const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (pid > 0 && line.find("exfat") != std::string::npos && line.find(device + '\0') != std::string::npos)
-                found = pid;
-        }
-        if (proc)
-            ::closedir(proc);
-        return found;
-    }
-    void Stop()
-    {
-        ::kill(Daemon, SIGSTOP);
-        stopped_ = true;
-    }
-    void Resume()
-    {
-        if (stopped_)
-            ::kill(Daemon, SIGCONT);
-        stopped_ = false;
-    }
-    // Once the daemon goes on again, the abandoned operation comes back and the outage ends.
-    static bool OutageEnds()
-    {
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (CurrentOutage() != 0 && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return CurrentOutage() == 0;
-    }
+    void Stop() { Daemon.Stop(); }
+    void Resume() { Daemon.Resume(); }
+    static bool OutageEnds() { return FuseDaemon::OutageEnds(); }
     // The error Op raises, "" when it raises none.
     template <class Op>
     static std::string ErrorOf(Op op)
@@ -108,8 +76,7 @@ protected:
 
     CardImage card_;
     std::string Mount;
-    pid_t Daemon = 0;
-    bool stopped_ = false;
+    FuseDaemon Daemon;
 };
 
 // The order root on the stopped daemon: the basket's reads and writes, the review's and the
