@@ -128,24 +128,23 @@ void TForm2::Open(const std::string& FileName)
 
 void TForm2::PlacePhoto(const std::string& FileName, int FotoSize)
 {
-    Image1.Picture().LoadFromMedium(Disk->MediumRoot(), FileName);
-    const std::int64_t w = Image1.Picture().Width();
-    const std::int64_t h = Image1.Picture().Height();
-    if (w <= 0 || h <= 0)
-        throw EInvalidGraphic("The picture \"" + NativePath(FileName) + "\" has no pixels");
-    // The photo box is 600 px square; the long side is drawn at 600 and the short side centred.
-    if (w < h) {
-        Panel1.SetBounds(Panel1.Left(), Panel1.Top(), (2 * FotoSize) / 3, FotoSize);
-        const std::int64_t drawn = (w * PhotoBoxSize) / h;
-        Image1.SetBounds(static_cast<int>((Panel1.Width() - drawn + 1) / 2), 0, Image1.Width(), Image1.Height());
-    } else {
-        Panel1.SetBounds(Panel1.Left(), Panel1.Top(), FotoSize, (2 * FotoSize) / 3);
-        const std::int64_t drawn = (h * PhotoBoxSize) / w;
-        Image1.SetBounds(0, static_cast<int>((Panel1.Height() - drawn + 1) / 2), Image1.Width(), Image1.Height());
-    }
-    // A header that reads is not enough: a photo whose pixels do not decode at the box's size
-    // would show an empty box and could be ordered.
-    Image1.DecodePicture();
+    // The photo is laid out as soon as its size is known and decoded at the size it is then
+    // drawn; a photo whose pixels do not decode at that size raises, so no empty box is
+    // offered for ordering.
+    Image1.LoadFromMedium(Disk->MediumRoot(), FileName, [&](std::int64_t w, std::int64_t h) {
+        if (w <= 0 || h <= 0)
+            throw EInvalidGraphic("The picture \"" + NativePath(FileName) + "\" has no pixels");
+        // The photo box is 600 px square; the long side is drawn at 600 and the short side centred.
+        if (w < h) {
+            Panel1.SetBounds(Panel1.Left(), Panel1.Top(), (2 * FotoSize) / 3, FotoSize);
+            const std::int64_t drawn = (w * PhotoBoxSize) / h;
+            Image1.SetBounds(static_cast<int>((Panel1.Width() - drawn + 1) / 2), 0, Image1.Width(), Image1.Height());
+        } else {
+            Panel1.SetBounds(Panel1.Left(), Panel1.Top(), FotoSize, (2 * FotoSize) / 3);
+            const std::int64_t drawn = (h * PhotoBoxSize) / w;
+            Image1.SetBounds(0, static_cast<int>((Panel1.Height() - drawn + 1) / 2), Image1.Width(), Image1.Height());
+        }
+    });
 }
 
 void TForm2::Image2MouseDown(TMouseButton, int X, int Y)
@@ -269,6 +268,12 @@ void TForm2::FormShow()
     Label4.SetCaption("0");
 }
 
-void TForm2::FormHide() { Timer1.SetEnabled(false); }
+void TForm2::FormHide()
+{
+    Timer1.SetEnabled(false);
+    // The photo's bytes and pixels go with the editor rather than when the next photo opens,
+    // where the customer would wait for them to be freed.
+    Image1.Picture().Clear();
+}
 
 void TForm2::FormDeactivate() { Timer1.SetEnabled(false); }

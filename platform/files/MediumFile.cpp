@@ -282,35 +282,33 @@ std::int64_t TMediumFile::BoundedReadAt(void* Into, std::size_t Count, std::int6
     return static_cast<std::int64_t>(n);
 }
 
+namespace {
+
+// A plain buffer as a sink: a bounded read lands in a buffer of its own first, since the
+// caller's may be gone by the time an abandoned read lands.
+class TBufferSink : public TReadSink {
+public:
+    explicit TBufferSink(std::size_t count) : Bytes(count, '\0') {}
+    std::int64_t ReadFrom(int fd, std::size_t at, std::size_t count) override
+    {
+        return ::pread(fd, Bytes.data() + at, std::min(count, Bytes.size() - at), static_cast<off_t>(at));
+    }
+    void Arrived(std::size_t) override {}
+    std::string Bytes;
+};
+
+// Pieces small enough that a decoder reading behind starts early, large enough that the
+// steps of a bounded read cost nothing.
+constexpr std::size_t ReadPiece = 256 * 1024;
+
+} // namespace
+
 void TMediumFile::ReadAll(char* Into, std::size_t Count) const
 {
     if (IsBoundedPath(FPath)) {
-        // One bounded job for the whole file, progress noted chunk by chunk.
-        const auto own = std::make_shared<TDuplicate>(FFd);
-        if (own->Fd < 0)
-            Fail(FPath, errno);
-        const std::string bytes = Bounded<std::string>(FPath, "Cannot read file", false, [own, Count, path = FPath] {
-            const int fd = own->Fd;
-            std::string read(Count, '\0');
-            std::size_t done = 0;
-            while (done < Count) {
-                const ssize_t n = ::pread(fd, read.data() + done, std::min<std::size_t>(Count - done, 1 << 20),
-                                          static_cast<off_t>(done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    if (n < 0)
-                        FileFailed(errno);
-                    throw EFOpenError("Cannot read file \"" + NativePath(path) + "\". " +
-                                      (n < 0 ? Reason(errno) : std::string("The file ended early")));
-                }
-                done += static_cast<std::size_t>(n);
-                if (!FileProgress())
-                    throw EFOpenError("Cannot read file \"" + NativePath(path) + "\". " + Reason(ETIMEDOUT));
-            }
-            return read;
-        });
-        std::memcpy(Into, bytes.data(), Count);
+        const auto buffer = std::make_shared<TBufferSink>(Count);
+        ReadAll(buffer, Count);
+        std::memcpy(Into, buffer->Bytes.data(), Count);
         return;
     }
     std::size_t done = 0;
@@ -321,4 +319,36 @@ void TMediumFile::ReadAll(char* Into, std::size_t Count) const
                               (n < 0 ? Reason(errno) : std::string("The file ended early")));
         done += static_cast<std::size_t>(n);
     }
+}
+
+void TMediumFile::ReadAll(const std::shared_ptr<TReadSink>& Into, std::size_t Count) const
+{
+    const bool bounded = IsBoundedPath(FPath);
+    // An abandoned read goes on through a descriptor of its own.
+    const auto own = std::make_shared<TDuplicate>(FFd);
+    if (own->Fd < 0)
+        Fail(FPath, errno);
+    const auto read = [own, Into, Count, path = FPath] {
+        std::size_t done = 0;
+        while (done < Count) {
+            const std::int64_t n = Into->ReadFrom(own->Fd, done, std::min(Count - done, ReadPiece));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n < 0)
+                    FileFailed(errno);
+                throw EFOpenError("Cannot read file \"" + NativePath(path) + "\". " +
+                                  (n < 0 ? Reason(errno) : std::string("The file ended early")));
+            }
+            done += static_cast<std::size_t>(n);
+            if (!FileProgress())
+                throw EFOpenError("Cannot read file \"" + NativePath(path) + "\". " + Reason(ETIMEDOUT));
+            Into->Arrived(done);
+        }
+    };
+    // One bounded job for the whole file, progress noted piece by piece.
+    if (bounded)
+        RunBounded(FPath, "Cannot read file", false, read);
+    else
+        read();
 }

@@ -10,8 +10,22 @@
 // that stalls gives an error within seconds.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+// Where a file's bytes go as they are read, in order from the start: the sink reads each
+// piece from the file into its place, and is told after each how many bytes are in. Held
+// shared, because a read abandoned on a stalled root may still land.
+class TReadSink {
+public:
+    virtual ~TReadSink() = default;
+    // Reads at most Count bytes of Fd at At into their place: how many were read, 0 at the
+    // end, -1 (errno set) on an error.
+    virtual std::int64_t ReadFrom(int Fd, std::size_t At, std::size_t Count) = 0;
+    // The first Bytes bytes are in.
+    virtual void Arrived(std::size_t Bytes) = 0;
+};
 
 class TMediumFile {
 public:
@@ -52,6 +66,9 @@ public:
     std::int64_t ReadAt(void* Into, std::size_t Count, std::int64_t Offset) const;
     // Reads Count bytes from the start into Into; EFOpenError when the file cannot give them.
     void ReadAll(char* Into, std::size_t Count) const;
+    // Reads Count bytes from the start into Into piece by piece, telling it of each as it
+    // lands; raises as ReadAll.
+    void ReadAll(const std::shared_ptr<TReadSink>& Into, std::size_t Count) const;
 
 private:
     TMediumFile(int fd, std::string path);

@@ -5,21 +5,23 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
-bool SendWithDescriptor(int Socket, const void* Data, std::size_t Size, int Fd)
+bool SendWithDescriptors(int Socket, const void* Data, std::size_t Size, const int* Fds, std::size_t Count)
 {
     iovec io{const_cast<void*>(Data), Size};
     msghdr msg{};
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (Fd >= 0) {
+    alignas(cmsghdr) char control[CMSG_SPACE(MaxDescriptors * sizeof(int))] = {};
+    if (Count > MaxDescriptors)
+        return false;
+    if (Count > 0) {
         msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
+        msg.msg_controllen = CMSG_SPACE(Count * sizeof(int));
         cmsghdr* c = CMSG_FIRSTHDR(&msg);
         c->cmsg_level = SOL_SOCKET;
         c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &Fd, sizeof(int));
+        c->cmsg_len = CMSG_LEN(Count * sizeof(int));
+        std::memcpy(CMSG_DATA(c), Fds, Count * sizeof(int));
     }
     for (;;) {
         const ssize_t n = ::sendmsg(Socket, &msg, MSG_NOSIGNAL);
@@ -28,6 +30,11 @@ bool SendWithDescriptor(int Socket, const void* Data, std::size_t Size, int Fd)
         if (errno != EINTR)
             return false;
     }
+}
+
+bool SendWithDescriptor(int Socket, const void* Data, std::size_t Size, int Fd)
+{
+    return SendWithDescriptors(Socket, Data, Size, &Fd, Fd >= 0 ? 1 : 0);
 }
 
 bool SendDescriptor(int Socket, int Descriptor)

@@ -5,6 +5,10 @@
 #include "platform/toolkit/Controls.h"
 #include "platform/pictures/Picture.h"
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 class TImage : public TControl {
 public:
     // A 105 x 105 box at (0, 0) on Parent, enabled and shown.
@@ -28,6 +32,13 @@ public:
     // Decodes the picture now, at the size the box draws it, as a paint would; raises
     // EInvalidGraphic when it does not decode (or there is none).
     void DecodePicture();
+    // Loads a stranger's picture as TPicture::LoadFromMedium does and decodes it for this box
+    // in the same go, decoding while the file is still being read: Place is called with the
+    // picture's size as drawn as soon as the decoder knows it, to lay the box out, and the
+    // picture is decoded at the size the box then draws it. Raises as LoadFromMedium and
+    // DecodePicture, and what Place raised; the picture is unchanged then.
+    void LoadFromMedium(const std::string& Root, const std::string& FileName,
+                        const std::function<void(std::int64_t Width, std::int64_t Height)>& Place);
 
     // In box coordinates. A disabled box reports nothing and lets presses reach its parent.
     TMouseEvent OnMouseDown;

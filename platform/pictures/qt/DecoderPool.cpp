@@ -1,6 +1,7 @@
 #include "platform/pictures/qt/DecoderPool.h"
 
 #include "platform/pictures/qt/DecoderSocket.h"
+#include "platform/pictures/qt/GrowingMemory.h"
 #include "platform/pictures/qt/SealedMemory.h"
 
 #include <QImageReader>
@@ -239,45 +240,91 @@ void DecoderPool::Release(Slot& slot)
     Freed.notify_all();
 }
 
+namespace {
+
+DecoderWire::Request RequestFor(const QByteArray& format, Kind what, QSize size)
+{
+    DecoderWire::Request request;
+    request.What = what;
+    request.Width = size.width();
+    request.Height = size.height();
+    request.AllocationLimitMb = QImageReader::allocationLimit();
+    std::memcpy(request.Format, format.constData(), std::min<std::size_t>(std::size_t(format.size()), sizeof request.Format - 1));
+    return request;
+}
+
+} // namespace
+
 DecoderPool::Result DecoderPool::Decode(int Fd, const QByteArray& Format, Kind What, QSize Size,
                                         const std::atomic<bool>* Cancelled, bool Urgent)
 {
-    DecoderWire::Request request;
-    request.What = What;
-    request.Width = Size.width();
-    request.Height = Size.height();
-    request.AllocationLimitMb = QImageReader::allocationLimit();
-    std::memcpy(request.Format, Format.constData(), std::min<std::size_t>(std::size_t(Format.size()), sizeof request.Format - 1));
+    Along along;
+    along.Fd = Fd;
+    along.Cancelled = Cancelled;
+    return Submit(RequestFor(Format, What, Size), along, Urgent);
+}
+
+DecoderPool::Result DecoderPool::DecodeArriving(const GrowingMemory& Bytes, const QByteArray& Format,
+                                                const SizeFor& Size, const std::atomic<bool>* Reading,
+                                                const std::atomic<bool>* Cancelled, bool Urgent)
+{
+    DecoderWire::Request request = RequestFor(Format, Kind::Sized, QSize());
+    request.Bytes = std::int64_t(Bytes.Size());
+    Along along;
+    along.Fd = Bytes.Descriptor();
+    along.Page = Bytes.PageDescriptor();
+    along.Size = &Size;
+    along.Reading = Reading;
+    along.Cancelled = Cancelled;
+    return Submit(request, along, Urgent);
+}
+
+DecoderPool::Result DecoderPool::Submit(const DecoderWire::Request& request, const Along& along, bool urgent)
+{
     Slot* slot = nullptr;
     try {
-        slot = &Acquire(Cancelled, Urgent);
+        slot = &Acquire(along.Cancelled, urgent);
     } catch (const std::runtime_error&) {
         Result stopped;
         stopped.Cancelled = true;
         return stopped;
     }
-    Result result = Ask(*slot, Fd, request, Cancelled);
+    Result result = Ask(*slot, request, along);
     Release(*slot);
     return result;
 }
 
-bool DecoderPool::Await(Slot& slot, const std::atomic<bool>* cancelled,
-                        std::chrono::steady_clock::time_point deadline, Result& result)
+bool DecoderPool::Await(Slot& slot, const Along& along, std::chrono::steady_clock::time_point& deadline,
+                        Result& result)
 {
     for (;;) {
         pollfd watch{slot.Socket, POLLIN, 0};
         if (::poll(&watch, 1, WatchMs) > 0)
             return true;
-        if (cancelled && cancelled->load()) {
+        if (along.Cancelled && along.Cancelled->load()) {
             End(slot, true);
             result.Cancelled = true;
             return false;
         }
+        if (along.Reading && along.Reading->load())
+            deadline = std::chrono::steady_clock::now() + Deadline;
         if (std::chrono::steady_clock::now() > deadline) {
             result.Problem = "it took longer than " + std::to_string(Deadline.count() / 1000) + " s; " + End(slot, true);
             return false;
         }
     }
+}
+
+bool DecoderPool::AnswerSize(Slot& slot, const DecoderWire::Reply& question, const Along& along, QSize& target)
+{
+    const QSize drawn(question.DrawnWidth, question.DrawnHeight);
+    // Asked once per request, and only by a Sized one.
+    target = along.Size && !target.isValid() && !drawn.isEmpty() ? (*along.Size)(drawn) : QSize();
+    DecoderWire::Request answer;
+    answer.What = target.isValid() && !target.isEmpty() ? Kind::Target : Kind::Refused;
+    answer.Width = target.width();
+    answer.Height = target.height();
+    return DecoderSocket::Send(slot.Socket, &answer, sizeof answer);
 }
 
 DecoderPool::Share DecoderPool::Grant(Slot& slot, std::int64_t need, std::int64_t& held,
@@ -315,9 +362,9 @@ void DecoderPool::GiveBack(Slot& slot, std::int64_t& held)
         RaiseLimit(slot.Pid, Idle);
 }
 
-DecoderPool::Result DecoderPool::Ask(Slot& slot, int fd, const DecoderWire::Request& request,
-                                     const std::atomic<bool>* cancelled)
+DecoderPool::Result DecoderPool::Ask(Slot& slot, const DecoderWire::Request& request, const Along& along)
 {
+    const std::atomic<bool>* cancelled = along.Cancelled;
     Result result;
     // A decoder that died while it waited (the system short of memory, say) is replaced before
     // it is given a picture; the picture is not its to fail.
@@ -326,7 +373,7 @@ DecoderPool::Result DecoderPool::Ask(Slot& slot, int fd, const DecoderWire::Requ
         End(slot, false);
     if (slot.Pid <= 0)
         Start(slot);
-    if (slot.Pid <= 0 || !DecoderSocket::Send(slot.Socket, &request, sizeof request, fd)) {
+    if (slot.Pid <= 0 || !DecoderSocket::Send(slot.Socket, &request, sizeof request, along.Fd, along.Page)) {
         result.Problem = End(slot, true);
         return result;
     }
@@ -340,8 +387,9 @@ DecoderPool::Result DecoderPool::Ask(Slot& slot, int fd, const DecoderWire::Requ
     auto deadline = std::chrono::steady_clock::now() + Deadline;
     DecoderWire::Reply reply;
     int pixels = -1;
+    QSize target;
     for (;;) {
-        if (!Await(slot, cancelled, deadline, result))
+        if (!Await(slot, along, deadline, result))
             return result;
         const ssize_t n = DecoderSocket::Receive(slot.Socket, &reply, sizeof reply, &pixels);
         if (n <= 0 || reply.Version != DecoderWire::Version) {
@@ -349,6 +397,16 @@ DecoderPool::Result DecoderPool::Ask(Slot& slot, int fd, const DecoderWire::Requ
                 ::close(pixels);
             result.Problem = End(slot, n != 0);
             return result;
+        }
+        if (reply.Header) {
+            if (pixels >= 0)
+                ::close(std::exchange(pixels, -1));
+            if (!AnswerSize(slot, reply, along, target)) {
+                result.Problem = End(slot, true);
+                return result;
+            }
+            deadline = std::chrono::steady_clock::now() + Deadline;
+            continue;
         }
         if (reply.NeedBytes <= 0)
             break;
@@ -380,7 +438,7 @@ DecoderPool::Result DecoderPool::Ask(Slot& slot, int fd, const DecoderWire::Requ
     }
     if (request.What != Kind::Info) {
         result.Image = MapPixels(reply, pixels);
-        if (result.Image.isNull()) {
+        if (result.Image.isNull() || (request.What == Kind::Sized && result.Image.size() != target)) {
             // A decoder that answers so is no longer trusted with another picture.
             result.Problem = "the decoder's answer was malformed; " + End(slot, true);
             return result;

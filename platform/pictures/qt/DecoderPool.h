@@ -12,11 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+class GrowingMemory;
 
 class DecoderPool {
 public:
@@ -57,6 +60,17 @@ public:
     Result Decode(int Fd, const QByteArray& Format, DecoderWire::Kind What, QSize Size,
                   const std::atomic<bool>* Cancelled = nullptr, bool Urgent = false);
 
+    // The size to decode at, given the picture's size as drawn; invalid to refuse.
+    using SizeFor = std::function<QSize(QSize Drawn)>;
+    // Decodes a picture whose bytes are still arriving in Bytes (their reader announces them
+    // there) at the size Size names once the decoder has read the size as drawn; Size is
+    // called on the caller's thread. The decode starts at once, reading behind the reader;
+    // while Reading is set its deadline does not run (the read has its limits of its own).
+    // Cancelled and Urgent as for Decode.
+    Result DecodeArriving(const GrowingMemory& Bytes, const QByteArray& Format, const SizeFor& Size,
+                          const std::atomic<bool>* Reading, const std::atomic<bool>* Cancelled = nullptr,
+                          bool Urgent = false);
+
     // How many decoders there are, and their process ids (for tests and benchmarks).
     int Count() const { return int(Slots.size()); }
     std::vector<pid_t> Pids() const;
@@ -76,10 +90,21 @@ private:
     void Start(Slot& slot);
     // Kills the slot's decoder and waits for it; the reason it ended, as a problem's words.
     std::string End(Slot& slot, bool kill);
-    Result Ask(Slot& slot, int fd, const DecoderWire::Request& request, const std::atomic<bool>* cancelled);
+    // What a request carries besides its message.
+    struct Along {
+        int Fd = -1;
+        int Page = -1;                           // bytes still arriving: their announcements
+        const SizeFor* Size = nullptr;           // a Sized request's answer to the decoder
+        const std::atomic<bool>* Reading = nullptr; // set while the bytes are still arriving
+        const std::atomic<bool>* Cancelled = nullptr;
+    };
+    Result Submit(const DecoderWire::Request& request, const Along& along, bool urgent);
+    Result Ask(Slot& slot, const DecoderWire::Request& request, const Along& along);
+    // The kiosk's answer to a decoder's question for the size to decode at.
+    bool AnswerSize(Slot& slot, const DecoderWire::Reply& question, const Along& along, QSize& target);
     // Waits for the slot's answer; false (with the result filled) when the decoder was ended.
-    bool Await(Slot& slot, const std::atomic<bool>* cancelled, std::chrono::steady_clock::time_point deadline,
-               Result& result);
+    // The deadline does not run while the bytes are still arriving.
+    bool Await(Slot& slot, const Along& along, std::chrono::steady_clock::time_point& deadline, Result& result);
     enum class Share { Granted, Refused, Cancelled };
     // A share of need bytes for the slot's decode, added to held.
     Share Grant(Slot& slot, std::int64_t need, std::int64_t& held, const std::atomic<bool>* cancelled);

@@ -6,17 +6,21 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace DecoderSocket {
 
-bool Send(int Socket, const void* Data, std::size_t Size, int Fd)
+bool Send(int Socket, const void* Data, std::size_t Size, int Fd, int Second)
 {
-    return SendWithDescriptor(Socket, Data, Size, Fd);
+    const int fds[2] = {Fd, Second};
+    return SendWithDescriptors(Socket, Data, Size, fds, Fd < 0 ? 0 : Second < 0 ? 1 : 2);
 }
 
-ssize_t Receive(int Socket, void* Data, std::size_t Size, int* Fd)
+ssize_t Receive(int Socket, void* Data, std::size_t Size, int* Fd, int* Second)
 {
     *Fd = -1;
+    if (Second)
+        *Second = -1;
     iovec io{Data, Size};
     msghdr msg{};
     msg.msg_iov = &io;
@@ -37,14 +41,16 @@ ssize_t Receive(int Socket, void* Data, std::size_t Size, int* Fd)
             std::memcpy(&fd, CMSG_DATA(c) + k * sizeof(int), sizeof(int));
             if (*Fd < 0)
                 *Fd = fd;
+            else if (Second && *Second < 0)
+                *Second = fd;
             else
                 ::close(fd);
         }
     }
     if (n > 0 && (std::size_t(n) != Size || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))) {
-        if (*Fd >= 0)
-            ::close(*Fd);
-        *Fd = -1;
+        for (int* fd : {Fd, Second})
+            if (fd && *fd >= 0)
+                ::close(std::exchange(*fd, -1));
         return -1;
     }
     return n;

@@ -7,6 +7,7 @@
 #include "platform/files/Paths.h"
 #include "platform/text/Text.h"
 #include "platform/pictures/qt/DecoderPool.h"
+#include "platform/pictures/qt/GrowingMemory.h"
 #include "platform/pictures/qt/HeifImagePlugin.h"
 #include "platform/pictures/qt/PictureDecoder.h"
 #include "platform/pictures/qt/PictureImpl.h"
@@ -14,6 +15,9 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -83,7 +87,88 @@ std::shared_ptr<SealedMemory> ReadSealed(const TMediumFile& file)
     return sealed;
 }
 
+// The decoder's name for a stranger's picture; raises for an extension no decoder takes.
+QByteArray FormatOfStrangers(const std::string& fileName)
+{
+    std::string ext;
+    const QByteArray format = PictureFormatFor(fileName, &ext);
+    if (format.isEmpty())
+        throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+    return format;
+}
+
+// A stranger's picture opened as the scan walked its medium, refused when empty or too large.
+TMediumFile OpenStrangers(const std::string& root, const std::string& fileName)
+{
+    TMediumFile file = TMediumFile::OpenPicture(root, fileName);
+    if (file.Size() > MaxPictureFileBytes)
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(fileName) + "\": the file is too large");
+    if (file.Size() == 0)
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(fileName) + "\": the file is empty");
+    return file;
+}
+
+// Picture now shows a stranger's picture read into Sealed.
+void TakeStrangers(TPicture& picture, const std::string& fileName, const QByteArray& format,
+                   std::shared_ptr<SealedMemory> sealed, const DecoderPool::Result& decoded)
+{
+    TPicture::Impl& d = picture.Internal();
+    d = TPicture::Impl{};
+    d.FileName = fileName;
+    d.Sealed = std::move(sealed);
+    d.Bytes = QByteArray::fromRawData(d.Sealed->Data(), qsizetype(d.Sealed->Size()));
+    d.Format = format;
+    d.Size = decoded.Drawn;
+    d.HasAlpha = decoded.HasAlpha;
+    d.Generation = NextGeneration();
+    if (picture.OnChange)
+        picture.OnChange();
+}
+
+[[noreturn]] void NotShown(const std::string& fileName, const std::string& problem)
+{
+    WriteJournal("Picture \"" + NativePath(fileName) + "\" not shown: " + problem);
+    throw EInvalidGraphic("Cannot decode picture \"" + NativePath(fileName) + "\": " + problem);
+}
+
 } // namespace
+
+QImage LoadFromMediumAt(TPicture& Picture, const std::string& Root, const std::string& FileName,
+                        const std::function<QSize(QSize Drawn)>& SizeFor)
+{
+    const QByteArray format = FormatOfStrangers(FileName);
+    const TMediumFile file = OpenStrangers(Root, FileName);
+    const std::size_t size = std::size_t(file.Size());
+    const std::shared_ptr<GrowingMemory> bytes = GrowingMemory::Make(size);
+    if (!bytes)
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": no memory for its bytes");
+    // The file is read on a thread of its own while the decoder reads behind it; a read that
+    // fails stops the decoder.
+    std::atomic<bool> reading{true}, failed{false};
+    std::string readError;
+    auto read = std::async(std::launch::async, [&] {
+        try {
+            file.ReadAll(bytes, size);
+        } catch (const std::exception& e) {
+            readError = e.what();
+            bytes->Fail();
+            failed = true;
+        }
+        reading = false;
+    });
+    const DecoderPool::Result decoded =
+        DecoderPool::Instance().DecodeArriving(*bytes, format, SizeFor, &reading, &failed, true);
+    read.wait();
+    if (failed)
+        throw EFOpenError(readError);
+    std::shared_ptr<SealedMemory> sealed = bytes->Seal();
+    if (!sealed)
+        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": no memory for its bytes");
+    if (!decoded.Decoded)
+        NotShown(FileName, decoded.Problem);
+    TakeStrangers(Picture, FileName, format, std::move(sealed), decoded);
+    return decoded.Image;
+}
 
 QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension)
 {
@@ -182,35 +267,16 @@ void TPicture::LoadFromFile(const std::string& FileName)
 
 void TPicture::LoadFromMedium(const std::string& Root, const std::string& FileName)
 {
-    std::string ext;
-    const QByteArray format = PictureFormatFor(FileName, &ext);
-    if (format.isEmpty())
-        throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
-    const TMediumFile file = TMediumFile::OpenPicture(Root, FileName);
-    if (file.Size() > MaxPictureFileBytes)
-        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the file is too large");
-    if (file.Size() == 0)
-        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": the file is empty");
+    const QByteArray format = FormatOfStrangers(FileName);
+    const TMediumFile file = OpenStrangers(Root, FileName);
     std::shared_ptr<SealedMemory> sealed = ReadSealed(file);
     if (!sealed)
         throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": no memory for its bytes");
     const DecoderPool::Result info =
         DecoderPool::Instance().Decode(sealed->Descriptor(), format, DecoderWire::Kind::Info, QSize(), nullptr, true);
-    if (!info.Decoded) {
-        WriteJournal("Picture \"" + NativePath(FileName) + "\" not shown: " + info.Problem);
-        throw EInvalidGraphic("Cannot decode picture \"" + NativePath(FileName) + "\": " + info.Problem);
-    }
-
-    *d = Impl{};
-    d->FileName = FileName;
-    d->Sealed = std::move(sealed);
-    d->Bytes = QByteArray::fromRawData(d->Sealed->Data(), qsizetype(d->Sealed->Size()));
-    d->Format = format;
-    d->Size = info.Drawn;
-    d->HasAlpha = info.HasAlpha;
-    d->Generation = NextGeneration();
-    if (OnChange)
-        OnChange();
+    if (!info.Decoded)
+        NotShown(FileName, info.Problem);
+    TakeStrangers(*this, FileName, format, std::move(sealed), info);
 }
 
 void TPicture::SaveToFile(const std::string& FileName) const

@@ -161,6 +161,30 @@ PictureInput::PictureInput(const QByteArray& bytes) : Bytes(&bytes)
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
+PictureInput::PictureInput(const char* data, qint64 size, BytesArrived arrived)
+    : Arriving(data), ArrivingSize(size), Arrived(std::move(arrived))
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+const char* PictureInput::Take(qint64 Most, qint64* Count)
+{
+    *Count = -1;
+    const qint64 at = pos();
+    if (!Arriving || (Watch && Watch->Stop()))
+        return nullptr;
+    // A piece is waited for; what has come beyond it is taken too.
+    constexpr qint64 Piece = 64 * 1024;
+    const qint64 in = Arrived(at + qMin(Most, Piece));
+    if (in < 0)
+        return nullptr;
+    *Count = qBound<qint64>(0, in - at, Most);
+    if (*Count == 0)
+        return nullptr;
+    seek(at + *Count);
+    return Arriving + at;
+}
+
 void PictureInput::Restart(const DecodeControl* control)
 {
     Watch = control;
@@ -169,7 +193,7 @@ void PictureInput::Restart(const DecodeControl* control)
 
 qint64 PictureInput::size() const
 {
-    return Bytes ? Bytes->size() : File->Size();
+    return Bytes ? Bytes->size() : Arriving ? ArrivingSize : File->Size();
 }
 
 qint64 PictureInput::readData(char* data, qint64 maxSize)
@@ -180,6 +204,14 @@ qint64 PictureInput::readData(char* data, qint64 maxSize)
     if (Bytes) {
         const qint64 n = qBound<qint64>(0, Bytes->size() - at, maxSize);
         std::memcpy(data, Bytes->constData() + at, std::size_t(n));
+        return n;
+    }
+    if (Arriving) {
+        const qint64 in = Arrived(at + maxSize);
+        if (in < 0)
+            return -1;
+        const qint64 n = qBound<qint64>(0, in - at, maxSize);
+        std::memcpy(data, Arriving + at, std::size_t(n));
         return n;
     }
     return File->ReadAt(data, std::size_t(maxSize), at);

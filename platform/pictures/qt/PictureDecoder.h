@@ -36,15 +36,27 @@ private:
     mutable std::chrono::steady_clock::time_point Deadline;
 };
 
-// A picture's bytes as a decoder reads them: an open file, or bytes already in memory (not
-// copied). Reads fail once the decode's control says stop, so every decoder ends soon after.
+// How many of a picture's first Wanted bytes are in memory, once they are (fewer only at the
+// end); -1 once they will not come.
+using BytesArrived = std::function<qint64(qint64 Wanted)>;
+
+// A picture's bytes as a decoder reads them: an open file, bytes already in memory, or bytes
+// in memory that are still arriving (neither copied). Reads fail once the decode's control
+// says stop, so every decoder ends soon after.
 class PictureInput : public QIODevice {
 public:
     explicit PictureInput(const TMediumFile& file);
     explicit PictureInput(const QByteArray& bytes);
+    PictureInput(const char* data, qint64 size, BytesArrived arrived);
 
-    // The bytes when they are all in memory; null for a file.
+    // The bytes when they are all in memory; null for a file and for bytes still arriving.
     const QByteArray* Memory() const { return Bytes; }
+    // True for bytes still arriving.
+    bool Arrives() const { return Arriving != nullptr; }
+    // For bytes still arriving: up to Most bytes from the current position (a piece of them
+    // waited for, the rest as far as they have come), read past without a copy; null with
+    // *Count 0 at the end, -1 when they will not come.
+    const char* Take(qint64 Most, qint64* Count);
     // Rewinds and watches control (or nothing) from now on.
     void Restart(const DecodeControl* control);
     const DecodeControl* Control() const { return Watch; }
@@ -59,6 +71,9 @@ protected:
 private:
     const TMediumFile* File = nullptr;
     const QByteArray* Bytes = nullptr;
+    const char* Arriving = nullptr;
+    qint64 ArrivingSize = 0;
+    BytesArrived Arrived;
     const DecodeControl* Watch = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,14 @@ struct TPicture::Impl {
 void SetDecodedPicture(TPicture& Picture, const QImage& Image, QSize Size,
                        const std::string& FileName = std::string(), const QByteArray& Bytes = QByteArray());
 
+
+// Loads a stranger's picture into Picture as TPicture::LoadFromMedium does, and decodes it in
+// the same go while its bytes are still being read: SizeFor is called (on this thread) with
+// the size as drawn once the decoder knows it and names the size to decode at (invalid to
+// refuse). The pixels at that size; raises as LoadFromMedium, and EInvalidGraphic when the
+// pixels do not decode. Picture is unchanged unless it succeeds.
+QImage LoadFromMediumAt(TPicture& Picture, const std::string& Root, const std::string& FileName,
+                        const std::function<QSize(QSize Drawn)>& SizeFor);
 
 // The decoder name for a kiosk path's extension, or empty when no installed decoder takes it.
 QByteArray PictureFormatFor(const std::string& FileName, std::string* Extension = nullptr);

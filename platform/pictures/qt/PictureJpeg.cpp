@@ -125,7 +125,17 @@ void Session::Monitor(j_common_ptr info)
 boolean Session::Fill(j_decompress_ptr info)
 {
     Session& s = Of(info);
-    if (!s.In.Memory()) {
+    if (s.In.Arrives()) {
+        // Bytes still arriving are read in place, as far as they have come.
+        qint64 n = 0;
+        if (const char* bytes = s.In.Take(s.In.size(), &n)) {
+            s.Source.next_input_byte = reinterpret_cast<const JOCTET*>(bytes);
+            s.Source.bytes_in_buffer = std::size_t(n);
+            return TRUE;
+        }
+        if (n < 0)
+            s.Escape();
+    } else if (!s.In.Memory()) {
         const qint64 n = s.In.read(reinterpret_cast<char*>(s.Chunk.data()), qint64(s.Chunk.size()));
         if (n < 0)
             s.Escape();
@@ -153,6 +163,7 @@ void Session::Skip(j_decompress_ptr info, long count)
     }
     const qint64 beyond = qint64(count) - qint64(s.Source.bytes_in_buffer);
     s.Source.bytes_in_buffer = 0;
+    // Bytes still arriving are skipped by position too: the next take waits for them.
     if (!s.In.Memory() && !s.In.seek(s.In.pos() + beyond))
         s.Escape();
 }
@@ -220,7 +231,7 @@ bool Session::Begin()
     if (const QByteArray* bytes = In.Memory()) {
         Source.next_input_byte = reinterpret_cast<const JOCTET*>(bytes->constData());
         Source.bytes_in_buffer = std::size_t(bytes->size());
-    } else {
+    } else if (!In.Arrives()) {
         Chunk.resize(ChunkBytes);
     }
     Progress.progress_monitor = Monitor;

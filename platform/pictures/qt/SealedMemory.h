@@ -12,9 +12,17 @@ public:
     // Fills a new memory file of Size bytes (more than 0) through Fill and seals it. Null when
     // the kernel gives no such file or Fill returns false.
     static std::shared_ptr<SealedMemory> Make(std::size_t Size, const std::function<bool(char*)>& Fill);
+    // A sealed copy of Size bytes (more than 0) at Data, written without a mapping (cheaper
+    // than faulting a fresh one in page by page); null as for Make.
+    static std::shared_ptr<SealedMemory> Copy(const char* Data, std::size_t Size);
     // Takes a descriptor received from elsewhere (and owns it from now on) when it is a sealed
     // memory file of at least MinSize bytes; null otherwise.
     static std::shared_ptr<SealedMemory> Adopt(int Fd, std::size_t MinSize);
+    // Takes a memory file of this process's own (and owns it from now on) that no one can
+    // write any more: sealed against shrinking, growing and any further write, and never
+    // mapped for writing (so no mapping made before the seal can write either). Null when it
+    // is not sealed so.
+    static std::shared_ptr<SealedMemory> Own(int Fd, std::size_t Size);
 
     ~SealedMemory();
     SealedMemory(const SealedMemory&) = delete;

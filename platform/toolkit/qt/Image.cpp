@@ -20,6 +20,18 @@ public:
         Cached = QImage();
     }
 
+    // Takes Image, decoded for the picture as it is now at Target, as the next paint's.
+    void Adopt(const QImage& image, QSize target)
+    {
+        Cached = image;
+        CachedGeneration = Owner->Picture().Internal().Generation;
+        CachedTarget = target;
+        CachedKey = Owner->Transparent();
+    }
+
+    // The size a picture of size drawn (as drawn) is decoded at in this box.
+    QSize TargetFor(QSize drawn) const { return DeviceDestRect(drawn).size(); }
+
     // The picture as the next paint draws it; null when it does not decode.
     const QImage& Prepared()
     {
@@ -70,10 +82,15 @@ private:
     {
         if (pic.Bytes.isEmpty() && !pic.Decoded.isNull())
             return PictureDestRect(pic.Decoded.size(), size(), Owner->Proportional(), Owner->Center());
-        // Rounded on the form's grid, as the box's own edges are, so a picture that fills its
-        // box fills its widget.
+        return DeviceDestRect(pic.Size);
+    }
+
+    // Where a picture of size drawn lands, in the widget's pixels: rounded on the form's grid,
+    // as the box's own edges are, so a picture that fills its box fills its widget.
+    QRect DeviceDestRect(QSize drawn) const
+    {
         const QPoint at(Owner->Left(), Owner->Top());
-        const QRect design = PictureDestRect(pic.Size, QSize(Owner->Width(), Owner->Height()), Owner->Proportional(),
+        const QRect design = PictureDestRect(drawn, QSize(Owner->Width(), Owner->Height()), Owner->Proportional(),
                                              Owner->Center());
         return kiosk::ToDevice(design.translated(at)).translated(-kiosk::ToDevice(QRect(at, QSize())).topLeft());
     }
@@ -120,6 +137,40 @@ void TImage::DecodePicture()
 {
     if (WidgetOf(this)->Prepared().isNull())
         throw EInvalidGraphic("Cannot decode picture \"" + FPicture.FileName() + "\"");
+}
+
+void TImage::LoadFromMedium(const std::string& Root, const std::string& FileName,
+                            const std::function<void(std::int64_t Width, std::int64_t Height)>& Place)
+{
+    ImageWidget* widget = WidgetOf(this);
+    std::exception_ptr placing;
+    QSize target;
+    const auto sized = [&](QSize drawn) {
+        try {
+            if (Place)
+                Place(drawn.width(), drawn.height());
+            target = widget->TargetFor(drawn);
+        } catch (...) {
+            // Raised again once the decoder has been told no.
+            placing = std::current_exception();
+            target = QSize();
+        }
+        return target;
+    };
+    QImage image;
+    try {
+        image = LoadFromMediumAt(FPicture, Root, FileName, sized);
+    } catch (...) {
+        if (placing)
+            std::rethrow_exception(placing);
+        throw;
+    }
+    if (placing)
+        std::rethrow_exception(placing);
+    // A keyed colour is taken from the whole picture: that decode is the paint's.
+    if (FTransparent)
+        return DecodePicture();
+    widget->Adopt(image, target);
 }
 
 void TImage::SetProportional(bool Value)
