@@ -173,9 +173,8 @@ const char* PictureInput::Take(qint64 Most, qint64* Count)
     const qint64 at = pos();
     if (!Arriving || (Watch && Watch->Stop()))
         return nullptr;
-    // A piece is waited for; what has come beyond it is taken too.
-    constexpr qint64 Piece = 64 * 1024;
-    const qint64 in = Arrived(at + qMin(Most, Piece));
+    // The next byte is waited for; whatever has come with it is taken too.
+    const qint64 in = Arrived(at + 1);
     if (in < 0)
         return nullptr;
     *Count = qBound<qint64>(0, in - at, Most);

@@ -53,9 +53,9 @@ public:
     const QByteArray* Memory() const { return Bytes; }
     // True for bytes still arriving.
     bool Arrives() const { return Arriving != nullptr; }
-    // For bytes still arriving: up to Most bytes from the current position (a piece of them
-    // waited for, the rest as far as they have come), read past without a copy; null with
-    // *Count 0 at the end, -1 when they will not come.
+    // For bytes still arriving: up to Most bytes from the current position, as far as they
+    // have come once one has (waited for), read past without a copy; null with *Count 0 at
+    // the end, -1 when they will not come.
     const char* Take(qint64 Most, qint64* Count);
     // Rewinds and watches control (or nothing) from now on.
     void Restart(const DecodeControl* control);
