@@ -6,6 +6,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -46,6 +47,7 @@ TDirList& TDirList::operator=(TDirList&& other) noexcept
         Read = std::move(other.Read);
         Names = std::move(other.Names);
         Handed = std::exchange(other.Handed, 0);
+        AtEnd = std::exchange(other.AtEnd, false);
         other.Read.clear();
         other.Names.clear();
         Pos = other.Pos;
@@ -112,6 +114,7 @@ void TDirList::Close()
     Fd = -1;
     Buffer.reset();
     Used = Offset = 0;
+    AtEnd = false;
     Forget();
 }
 
@@ -126,6 +129,7 @@ void TDirList::Forget()
 bool TDirList::Seek(std::int64_t position)
 {
     Used = Offset = 0;
+    AtEnd = false;
     Forget();
     if (Fd < 0 || ::lseek(Fd, static_cast<off_t>(position), SEEK_SET) < 0)
         return false;
@@ -135,6 +139,8 @@ bool TDirList::Seek(std::int64_t position)
 
 bool TDirList::Fill()
 {
+    if (AtEnd)
+        return false;
     if (!Buffer)
         Buffer = std::make_unique<char[]>(BufferSize);
     ssize_t n;
@@ -144,6 +150,7 @@ bool TDirList::Fill()
     // A read error (the card pulled out) ends the folder like its last entry.
     Used = n > 0 ? static_cast<std::size_t>(n) : 0;
     Offset = 0;
+    AtEnd = Used == 0;
     return Used > 0;
 }
 
@@ -227,11 +234,14 @@ std::int64_t TDirList::FileSize(const char* name) const
 
 bool TDirList::HasFile(const char* name) const { return name[0] != 0 && FileSize(name) >= 0; }
 
+// Asks for the kind and identity alone: reading a FUSE folder's listing makes its access
+// time stale, and a full stat would wait for the card's daemon to send it again.
 bool TDirList::IsEntryOf(const TDirList& parent, const char* name) const
 {
-    struct stat st {};
-    return parent.Fd >= 0 && ::fstatat(parent.Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-           static_cast<std::uint64_t>(st.st_dev) == Dev && static_cast<std::uint64_t>(st.st_ino) == Ino;
+    struct statx st {};
+    return parent.Fd >= 0 && ::statx(parent.Fd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &st) == 0 &&
+           (st.stx_mask & (STATX_TYPE | STATX_INO)) == (STATX_TYPE | STATX_INO) && S_ISDIR(st.stx_mode) &&
+           static_cast<std::uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor)) == Dev && st.stx_ino == Ino;
 }
 
 bool TDirList::IsMountPoint() const
