@@ -1,5 +1,7 @@
 #include "platform/files/DirList.h"
 
+#include "platform/files/BoundedFiles.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +13,9 @@
 
 // Linux: getdents64 hands whole batches of entries with their type, so most entries need
 // no stat at all. Another POSIX system needs another reader behind the same class.
+// Every answer of the file system is progress of a bounded operation (BoundedFiles.h): a
+// walk on a worker is given up on only when its medium stops answering, however long the
+// walk takes.
 
 namespace {
 
@@ -57,6 +62,7 @@ TDirList& TDirList::operator=(TDirList&& other) noexcept
 
 bool TDirList::Adopt(int fd)
 {
+    FileProgress();
     Close();
     if (fd < 0)
         return false;
@@ -173,7 +179,8 @@ std::size_t TDirList::ReadAhead(std::size_t maxEntries, const TSizeWanted& wante
     if (Handed == Read.size())
         Forget();
     std::size_t count = 0;
-    while (Fd >= 0 && count < maxEntries) {
+    // A walk given up on reads no further.
+    while (Fd >= 0 && count < maxEntries && FileProgress()) {
         if (Offset >= Used && !Fill())
             break;
         const auto* d = reinterpret_cast<const struct dirent64*>(Buffer.get() + Offset);
@@ -220,7 +227,9 @@ bool TDirList::Next(TDirEntry& entry)
 std::int64_t TDirList::FileSize(const char* name) const
 {
     struct stat st {};
-    if (Fd < 0 || ::fstatat(Fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    const bool file = Fd >= 0 && ::fstatat(Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    FileProgress();
+    if (!file)
         return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
@@ -230,8 +239,10 @@ bool TDirList::HasFile(const char* name) const { return name[0] != 0 && FileSize
 bool TDirList::IsEntryOf(const TDirList& parent, const char* name) const
 {
     struct stat st {};
-    return parent.Fd >= 0 && ::fstatat(parent.Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-           static_cast<std::uint64_t>(st.st_dev) == Dev && static_cast<std::uint64_t>(st.st_ino) == Ino;
+    const bool listed = parent.Fd >= 0 && ::fstatat(parent.Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    FileProgress();
+    return listed && S_ISDIR(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == Dev &&
+           static_cast<std::uint64_t>(st.st_ino) == Ino;
 }
 
 bool TDirList::IsMountPoint() const
