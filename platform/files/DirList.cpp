@@ -1,5 +1,7 @@
 #include "platform/files/DirList.h"
 
+#include "platform/files/BoundedFiles.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +14,9 @@
 
 // Linux: getdents64 hands whole batches of entries with their type, so most entries need
 // no stat at all. Another POSIX system needs another reader behind the same class.
+// Every answer of the file system is progress of a bounded operation (BoundedFiles.h): a
+// walk on a worker is given up on only when its medium stops answering, however long the
+// walk takes.
 
 namespace {
 
@@ -59,6 +64,7 @@ TDirList& TDirList::operator=(TDirList&& other) noexcept
 
 bool TDirList::Adopt(int fd)
 {
+    FileProgress();
     Close();
     if (fd < 0)
         return false;
@@ -180,7 +186,8 @@ std::size_t TDirList::ReadAhead(std::size_t maxEntries, const TSizeWanted& wante
     if (Handed == Read.size())
         Forget();
     std::size_t count = 0;
-    while (Fd >= 0 && count < maxEntries) {
+    // A walk given up on reads no further.
+    while (Fd >= 0 && count < maxEntries && FileProgress()) {
         if (Offset >= Used && !Fill())
             break;
         const auto* d = reinterpret_cast<const struct dirent64*>(Buffer.get() + Offset);
@@ -227,7 +234,9 @@ bool TDirList::Next(TDirEntry& entry)
 std::int64_t TDirList::FileSize(const char* name) const
 {
     struct stat st {};
-    if (Fd < 0 || ::fstatat(Fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    const bool file = Fd >= 0 && ::fstatat(Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    FileProgress();
+    if (!file)
         return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
@@ -239,8 +248,10 @@ bool TDirList::HasFile(const char* name) const { return name[0] != 0 && FileSize
 bool TDirList::IsEntryOf(const TDirList& parent, const char* name) const
 {
     struct statx st {};
-    return parent.Fd >= 0 && ::statx(parent.Fd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &st) == 0 &&
-           (st.stx_mask & (STATX_TYPE | STATX_INO)) == (STATX_TYPE | STATX_INO) && S_ISDIR(st.stx_mode) &&
+    const bool listed =
+        parent.Fd >= 0 && ::statx(parent.Fd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &st) == 0;
+    FileProgress();
+    return listed && (st.stx_mask & (STATX_TYPE | STATX_INO)) == (STATX_TYPE | STATX_INO) && S_ISDIR(st.stx_mode) &&
            static_cast<std::uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor)) == Dev && st.stx_ino == Ino;
 }
 
