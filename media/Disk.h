@@ -1,19 +1,20 @@
 #pragma once
 // The media watcher and photo catalogue: polls the configured drive roots, walks an
-// inserted medium and lists its photo files in walk order.
+// inserted medium and lists its photo files in walk order. On a drive root the walk runs on
+// a worker under the file time limit (BoundedFiles.h): a medium that stops answering during
+// its first walk is given up on and counts as pulled, and the screen waits no longer.
 #include "core/ReadParam.h"
-#include "media/FolderWalk.h"
+#include "media/CatalogueWalk.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
-class TDisk : private TWalkVisitor {
+class TDisk {
 public:
     static constexpr std::size_t SlotCount = MaxDiskValues;
-    static constexpr std::int32_t MaxEntries = 10000;
+    static constexpr std::int32_t MaxEntries = TCatalogueWalk::MaxEntries;
 
     TDisk();
     // "Drv" and "Ext" fill the first free slot with a new value (a drive root gets its
@@ -36,18 +37,14 @@ public:
     bool ExitKeyFound() const;
 
 private:
-    void FolderEntered(const TDirList& folder) override;
-    void FileFound(const std::string& folderPath, const TDirEntry& entry, const TDirList& folder) override;
-    void FolderLeft() override;
-    bool WalkFull() const override;
-    bool WantsSize(std::string_view name) const override;
-
     static void FillSlot(std::array<std::string, SlotCount>& slots, const std::string& value);
-    void ReadExitKeys();
-    const std::string& NextExitKey();
-    bool IsPhotoName(std::string_view name) const;
-    bool MatchesSlot(std::string_view tail) const;
-    void Enter(const std::string& folderPath, std::string_view name);
+    // Walks Folder as Scan does; false, the catalogue as it was, when the medium stopped
+    // answering and the walk was given up on.
+    bool Walk(const std::string& Folder, bool TopLevel);
+    TCatalogueWalk::TRules Rules() const;
+    static std::vector<std::string> ReadExitKeys();
+    // Takes over what a walk that ended found.
+    void Take(TCatalogueWalk& walk);
     void Unmount();
     // Tells the operator's journal why a medium holding files gave no photo.
     void ExplainEmptyCatalogue() const;
@@ -65,11 +62,6 @@ private:
     std::int32_t RunningCount = 0;
     // Every regular file the last top-level scan met, photo or not.
     std::int64_t FilesSeen = 0;
-    bool ResetPending = false;
-    // The exit-key values as configured, read afresh at the start of every scan, and how
-    // many folders of the scan have been handed one.
-    std::vector<std::string> ExitKeys;
-    std::size_t ExitKeyVisits = 0;
 };
 
 // The one media catalogue of the program.

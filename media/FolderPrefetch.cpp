@@ -1,6 +1,7 @@
 #include "media/FolderPrefetch.h"
 
 #include "media/FolderWalk.h"
+#include "platform/files/BoundedFiles.h"
 
 #include <utility>
 
@@ -10,8 +11,13 @@ TFolderPrefetch::TFolderPrefetch(const TDirList& start, std::size_t startPathLen
 {
     if (!Start.Share(start))
         return;
+    // The helpers' answers from the medium are the walk's progress, on a bounded root too.
+    TFileWork* const walk = CurrentFileWork();
     for (std::size_t i = 0; i < helpers; ++i)
-        Helpers.emplace_back([this] { Work(); });
+        Helpers.emplace_back([this, walk] {
+            WorkFor(walk);
+            Work();
+        });
 }
 
 TFolderPrefetch::~TFolderPrefetch() { Stop(); }

@@ -17,7 +17,7 @@ run() {
   "$top/build/bench/$bench" 2>&1 | tee -a "$log" || echo "$bench failed" | tee -a "$log"
 }
 run scan/bench_scan scan-card
-run thumbs/bench_thumbs thumbs
+run thumbs/bench_thumbs thumbs thumbs-large
 run heic/bench_heic thumbs-heic
 run editor/bench_editor editor
 run memory/bench_memory memory

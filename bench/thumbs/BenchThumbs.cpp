@@ -5,12 +5,17 @@
 // photos of the set in DCIM/100CANON and again in DCIM/101CANON (60 photos, 2 or 3 pages).
 // Ends with a line per grid and core count:
 //   thumbs: 20 cells, 15 cores: K x djpeg (low-high), V x vipsthumbnail (low-high); medians
+// and, pinned to 2 cores, a page of 20 progressive 48 MP photos, the largest a camera writes
+// (4:2:0 and 4:4:4 in turn), against the same peers:
+//   thumbs-large: 20 progressive 48 MP photos, 2 cores: S s; K x djpeg, V x vipsthumbnail
 #include "Cards.h"
 #include "KioskRig.h"
 #include "PagePeers.h"
 #include "Poison.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -51,6 +56,49 @@ std::string Figure(const std::string& card, const Grid& grid, bool pinned, const
            medians;
 }
 
+constexpr int LargeRounds = 3;
+constexpr int LargeKinds = 4;
+
+// Two pages of 48 MP progressive photos: four made once into the benchmarks' folder, ten
+// times each.
+std::string LargeCard()
+{
+    std::vector<KioskRig::CardFile> files;
+    const QString folder = QString::fromStdString(KioskRig::DataFolder()) + "/large";
+    QDir().mkpath(folder);
+    for (int k = 0; k < LargeKinds; ++k) {
+        const QString path = folder + "/LARGE_" + QString::number(k) + ".JPG";
+        if (!QFileInfo::exists(path)) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(CameraPhoto::Make({{8000, 6000}, k % 2 == 1, true, 1, 92}, 100 + k)) <= 0)
+                return {};
+        }
+    }
+    for (int n = 0; n < 40; ++n)
+        files.push_back({folder.toStdString() + "/LARGE_" + std::to_string(n % LargeKinds) + ".JPG",
+                         "DCIM/100CANON/IMG_" + std::to_string(1001 + n) + ".JPG"});
+    return KioskRig::MakeCard("large", files, 3LL << 30);
+}
+
+std::string LargeFigure(const std::string& out)
+{
+    const std::string label = "20 progressive 48 MP photos, 2 cores";
+    const std::string card = LargeCard();
+    if (card.empty())
+        return "thumbs-large: not measured, no card image";
+    KioskRig rig({card, {{"[Main][FotoSize]", "180"}}, true});
+    if (!rig.Start())
+        return "thumbs-large: " + label + ": not measured, " + rig.Why();
+    const bench::PageFigures f = bench::PagePairs(rig, rig.Catalogue(), 20, {180, 120}, true, LargeRounds, out, label.c_str());
+    if (f.Failed)
+        return "thumbs-large: " + label + ": not measured, a run failed";
+    char line[300];
+    std::snprintf(line, sizeof line, "thumbs-large: %s: %.1f s; %s, %s; djpeg %.1f s, vipsthumbnail %.1f s", label.c_str(),
+                  f.Kiosk / 1000, bench::Ratio(f.ToDjpeg, "djpeg").c_str(), bench::Ratio(f.ToVips, "vipsthumbnail").c_str(),
+                  f.Djpeg / 1000, f.Vips / 1000);
+    return line;
+}
+
 } // namespace
 
 int main()
@@ -75,6 +123,8 @@ int main()
             lines.push_back(Figure(card, grid, pinned, out));
             std::printf("  %s\n", lines.back().c_str());
         }
+    lines.push_back(LargeFigure(out));
+    std::printf("  %s\n", lines.back().c_str());
     for (const std::string& line : lines)
         std::printf("%s\n", line.c_str());
     return 0;

@@ -16,19 +16,21 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
 
 // One operation handed to a worker thread. The caller and the worker share it, so that an
 // abandoned worker still has somewhere to put what it finally returns.
-struct Job {
+struct TFileWork {
     std::atomic<Clock::rep> LastProgress{Clock::now().time_since_epoch().count()};
     std::atomic<bool> Abandoned{false};
     std::atomic<bool> Unreachable{false};
     bool Done = false;
     std::exception_ptr Error;
 };
+
+namespace {
+
+using Job = TFileWork;
 
 // A bounded root and the operation it is stuck in, if any.
 struct Root {
@@ -268,6 +270,10 @@ bool FileProgress()
     CurrentJob->LastProgress = Clock::now().time_since_epoch().count();
     return !CurrentJob->Abandoned;
 }
+
+TFileWork* CurrentFileWork() { return CurrentJob; }
+
+void WorkFor(TFileWork* Work) { CurrentJob = Work; }
 
 bool FileChunkWritten(int Fd)
 {

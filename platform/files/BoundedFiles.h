@@ -55,6 +55,17 @@ bool QuietlyBounded(std::string_view Path, std::function<bool()> Op);
 // change nothing more. Outside a bounded operation it does nothing and answers true.
 bool FileProgress();
 
+// An operation under way, as the threads that work for it share it. A worker that starts
+// threads of its own hands them CurrentFileWork(); each takes it up with WorkFor, and from
+// then on its FileProgress and FileFailed speak for that operation: its answers count as
+// progress, and it learns when the caller has given up. The worker joins those threads
+// before it returns.
+struct TFileWork;
+// Worker side: the operation the calling thread works for; nullptr outside one.
+TFileWork* CurrentFileWork();
+// On a thread a worker started: works for Work from now on (nullptr: for none).
+void WorkFor(TFileWork* Work);
+
 // Worker side, after each chunk written to Fd: on the order root, makes the chunk durable
 // so that a large copy shows progress chunk by chunk instead of in one final flush. False
 // (errno set) when that fails or the caller has given up.

@@ -1,16 +1,22 @@
 #include "platform/files/DirList.h"
 
+#include "platform/files/BoundedFiles.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
 // Linux: getdents64 hands whole batches of entries with their type, so most entries need
 // no stat at all. Another POSIX system needs another reader behind the same class.
+// Every answer of the file system is progress of a bounded operation (BoundedFiles.h): a
+// walk on a worker is given up on only when its medium stops answering, however long the
+// walk takes.
 
 namespace {
 
@@ -46,6 +52,7 @@ TDirList& TDirList::operator=(TDirList&& other) noexcept
         Read = std::move(other.Read);
         Names = std::move(other.Names);
         Handed = std::exchange(other.Handed, 0);
+        AtEnd = std::exchange(other.AtEnd, false);
         other.Read.clear();
         other.Names.clear();
         Pos = other.Pos;
@@ -57,6 +64,7 @@ TDirList& TDirList::operator=(TDirList&& other) noexcept
 
 bool TDirList::Adopt(int fd)
 {
+    FileProgress();
     Close();
     if (fd < 0)
         return false;
@@ -112,6 +120,7 @@ void TDirList::Close()
     Fd = -1;
     Buffer.reset();
     Used = Offset = 0;
+    AtEnd = false;
     Forget();
 }
 
@@ -126,6 +135,7 @@ void TDirList::Forget()
 bool TDirList::Seek(std::int64_t position)
 {
     Used = Offset = 0;
+    AtEnd = false;
     Forget();
     if (Fd < 0 || ::lseek(Fd, static_cast<off_t>(position), SEEK_SET) < 0)
         return false;
@@ -135,6 +145,8 @@ bool TDirList::Seek(std::int64_t position)
 
 bool TDirList::Fill()
 {
+    if (AtEnd)
+        return false;
     if (!Buffer)
         Buffer = std::make_unique<char[]>(BufferSize);
     ssize_t n;
@@ -144,6 +156,7 @@ bool TDirList::Fill()
     // A read error (the card pulled out) ends the folder like its last entry.
     Used = n > 0 ? static_cast<std::size_t>(n) : 0;
     Offset = 0;
+    AtEnd = Used == 0;
     return Used > 0;
 }
 
@@ -173,7 +186,8 @@ std::size_t TDirList::ReadAhead(std::size_t maxEntries, const TSizeWanted& wante
     if (Handed == Read.size())
         Forget();
     std::size_t count = 0;
-    while (Fd >= 0 && count < maxEntries) {
+    // A walk given up on reads no further.
+    while (Fd >= 0 && count < maxEntries && FileProgress()) {
         if (Offset >= Used && !Fill())
             break;
         const auto* d = reinterpret_cast<const struct dirent64*>(Buffer.get() + Offset);
@@ -220,18 +234,25 @@ bool TDirList::Next(TDirEntry& entry)
 std::int64_t TDirList::FileSize(const char* name) const
 {
     struct stat st {};
-    if (Fd < 0 || ::fstatat(Fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    const bool file = Fd >= 0 && ::fstatat(Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    FileProgress();
+    if (!file)
         return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
 bool TDirList::HasFile(const char* name) const { return name[0] != 0 && FileSize(name) >= 0; }
 
+// Asks for the kind and identity alone: reading a FUSE folder's listing makes its access
+// time stale, and a full stat would wait for the card's daemon to send it again.
 bool TDirList::IsEntryOf(const TDirList& parent, const char* name) const
 {
-    struct stat st {};
-    return parent.Fd >= 0 && ::fstatat(parent.Fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-           static_cast<std::uint64_t>(st.st_dev) == Dev && static_cast<std::uint64_t>(st.st_ino) == Ino;
+    struct statx st {};
+    const bool listed =
+        parent.Fd >= 0 && ::statx(parent.Fd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &st) == 0;
+    FileProgress();
+    return listed && (st.stx_mask & (STATX_TYPE | STATX_INO)) == (STATX_TYPE | STATX_INO) && S_ISDIR(st.stx_mode) &&
+           static_cast<std::uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor)) == Dev && st.stx_ino == Ino;
 }
 
 bool TDirList::IsMountPoint() const

@@ -98,6 +98,9 @@ private:
     std::string Names;              // their names, each ending in NUL
     std::size_t Handed = 0;
     std::int64_t Pos = 0;
+    // The file system said the listing ends here: asking again is a round trip to a card's
+    // daemon for nothing. Seek and a reopen ask again.
+    bool AtEnd = false;
     std::uint64_t Dev = 0;
     std::uint64_t Ino = 0;
 };

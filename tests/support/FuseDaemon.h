@@ -3,10 +3,13 @@
 // as a card reader or a network file system that hangs; resumed again when it goes.
 #include "platform/files/BoundedFiles.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,14 +34,35 @@ public:
     }
     void Stop()
     {
+        std::lock_guard lock(mutex_);
         ::kill(pid_, SIGSTOP);
         stopped_ = true;
     }
+    // As Stop, and the daemon goes on by itself after limit unless resumed before: a test
+    // whose kiosk waits for the daemon then fails (WentOnByItself) instead of hanging.
+    void StopAtMost(std::chrono::seconds limit)
+    {
+        Stop();
+        guard_ = std::thread([this, limit] {
+            std::unique_lock lock(mutex_);
+            if (!resumed_.wait_for(lock, limit, [this] { return !stopped_; })) {
+                ::kill(pid_, SIGCONT);
+                wentOn_ = true;
+            }
+        });
+    }
+    bool WentOnByItself() const { return wentOn_; }
     void Resume()
     {
-        if (stopped_)
-            ::kill(pid_, SIGCONT);
-        stopped_ = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_)
+                ::kill(pid_, SIGCONT);
+            stopped_ = false;
+        }
+        resumed_.notify_all();
+        if (guard_.joinable())
+            guard_.join();
     }
 
     // Once the daemon goes on again, the abandoned operation comes back and the outage ends.
@@ -53,4 +77,8 @@ public:
 private:
     pid_t pid_ = 0;
     bool stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable resumed_;
+    std::thread guard_;
+    std::atomic<bool> wentOn_{false};
 };

@@ -2,10 +2,12 @@
 // a decode count the coefficient buffer a progressive file needs before it starts, watch the
 // number of scans and the clock while it runs, shrink in the decoder by eighths, stream the
 // file instead of holding it, and tell a picture that lacks only its end marker from one
-// whose picture data is cut short.
+// whose picture data is cut short. A progressive file shrunk by eight is fed only the scans
+// its pixels are made of.
 #include "platform/pictures/qt/PictureDecoder.h"
 
 #include "platform/pictures/JpegMarkers.h"
+#include "platform/pictures/JpegScans.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -71,6 +73,9 @@ private:
     bool Take(JOCTET* into, std::size_t count);
 
     void ReadOrientation();
+    bool SkipsScans() const;
+    bool NeedsAc(int component) const;
+    void SkipUnneededScans();
     bool AllCoefficientsIn() const;
     void ReadRows();
 
@@ -88,7 +93,22 @@ private:
     // The first Exif segment's TIFF block; every later APP1 segment is skipped unread.
     std::vector<JOCTET> Exif;
     bool ExifSeen = false;
+    // With scans skipped: the rest of a file read from a descriptor, and what is fed of it.
+    std::vector<JOCTET> Rest;
+    std::vector<TJpegScans::TSpan> Spans;
+    std::size_t NextSpan = 0;
+    bool Filtered = false;
 };
+
+// True for a component decoded at one pixel per block: its DC coefficient alone makes it.
+bool DcAlone(const jpeg_component_info& component)
+{
+#if JPEG_LIB_VERSION >= 70
+    return component.DCT_h_scaled_size == 1 && component.DCT_v_scaled_size == 1;
+#else
+    return component.DCT_scaled_size == 1;
+#endif
+}
 
 Session::Session(PictureInput& in, const DecodeControl* control) : In(in), Control(control)
 {
@@ -125,7 +145,14 @@ void Session::Monitor(j_common_ptr info)
 boolean Session::Fill(j_decompress_ptr info)
 {
     Session& s = Of(info);
-    if (s.In.Arrives()) {
+    if (s.Filtered) {
+        if (s.NextSpan < s.Spans.size()) {
+            const TJpegScans::TSpan span = s.Spans[s.NextSpan++];
+            s.Source.next_input_byte = span.Data;
+            s.Source.bytes_in_buffer = span.Size;
+            return TRUE;
+        }
+    } else if (s.In.Arrives()) {
         // Bytes still arriving are read in place, as far as they have come.
         qint64 n = 0;
         if (const char* bytes = s.In.Take(s.In.size(), &n)) {
@@ -163,6 +190,10 @@ void Session::Skip(j_decompress_ptr info, long count)
     }
     const qint64 beyond = qint64(count) - qint64(s.Source.bytes_in_buffer);
     s.Source.bytes_in_buffer = 0;
+    if (s.Filtered) {
+        s.Take(nullptr, std::size_t(beyond));
+        return;
+    }
     // Bytes still arriving are skipped by position too: the next take waits for them.
     if (!s.In.Memory() && !s.In.seek(s.In.pos() + beyond))
         s.Escape();
@@ -276,6 +307,8 @@ std::int64_t Session::Need(QSize drawn) const
         maxV = qMax(maxV, Info.comp_info[c].v_samp_factor);
     // The decoder's row buffers, generously: a few rows of every component at full scale.
     need += 16 * outWidth * Info.num_components * maxV * 8 + (std::int64_t(1) << 20);
+    if (SkipsScans() && !In.Memory())
+        need += In.size();
     if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&Info))) {
         // Every coefficient of the frame is kept until the last scan is in.
         const std::int64_t maxH = Info.max_h_samp_factor, maxVs = Info.max_v_samp_factor;
@@ -302,6 +335,8 @@ bool Session::Run(std::int64_t limit)
     Output = QImage(int(Info.output_width), int(Info.output_height), QImage::Format_RGB32);
     if (Output.isNull())
         return false;
+    if (SkipsScans())
+        SkipUnneededScans();
     jpeg_start_decompress(&Info);
     if (Info.out_color_space == JCS_CMYK)
         CmykRow.resize(std::size_t(Info.output_width) * 4);
@@ -330,10 +365,65 @@ void Session::ReadRows()
     }
 }
 
+bool Session::SkipsScans() const
+{
+    if (!Info.progressive_mode)
+        return false;
+    for (int c = 0; c < Info.num_components; ++c)
+        if (DcAlone(Info.comp_info[c]))
+            return true;
+    return false;
+}
+
+bool Session::NeedsAc(int component) const
+{
+    for (int c = 0; c < Info.num_components; ++c)
+        if (Info.comp_info[c].component_id == component)
+            return !DcAlone(Info.comp_info[c]);
+    return true;
+}
+
+void Session::SkipUnneededScans()
+{
+    // The header is read up to the first scan's data, which is where the spans start: a
+    // file's bytes in memory are fed from where they lie, a descriptor's are read first.
+    const JOCTET* from = Source.next_input_byte;
+    const JOCTET* end = from + Source.bytes_in_buffer;
+    if (!In.Memory()) {
+        Rest.assign(from, end);
+        const std::size_t held = Rest.size();
+        const qint64 more = std::max<qint64>(0, In.size() - In.pos());
+        Rest.resize(held + std::size_t(more));
+        std::size_t got = held;
+        while (got < Rest.size()) {
+            const qint64 n = In.read(reinterpret_cast<char*>(Rest.data() + got), qint64(std::min(Rest.size() - got, ChunkBytes * 16)));
+            if (n < 0)
+                Escape();
+            if (n == 0)
+                break;
+            got += std::size_t(n);
+        }
+        Rest.resize(got);
+        from = Rest.data();
+        end = from + Rest.size();
+    }
+    const TJpegScans scans = TJpegScans::Needed(from, end, [this](int id) { return NeedsAc(id); });
+    if (scans.Scans >= MaxScans)
+        Escape();
+    Spans = scans.Spans;
+    NextSpan = 0;
+    Filtered = true;
+    Source.bytes_in_buffer = 0;
+    Fill(&Info);
+    // What smoothing would guess for the missing coefficients is never drawn at this scale,
+    // and the whole file, decoded in full, is not smoothed either.
+    Info.do_block_smoothing = FALSE;
+}
+
 bool Session::AllCoefficientsIn() const
 {
     for (int c = 0; c < Info.num_components; ++c)
-        for (int k = 0; k < DCTSIZE2; ++k)
+        for (int k = 0; k < (DcAlone(Info.comp_info[c]) ? 1 : DCTSIZE2); ++k)
             if (Info.coef_bits[c][k] != 0)
                 return false;
     return true;

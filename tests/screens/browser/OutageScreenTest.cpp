@@ -1,5 +1,6 @@
-// The order root stops answering while a customer browses the card: a FUSE file system (an
-// exFAT image through exfat-fuse) whose daemon is stopped serves the order root. Needs root.
+// A FUSE file system (an exFAT image through exfat-fuse) whose daemon is stopped: the order
+// root while a customer browses the card, or the card itself while the kiosk first walks it.
+// Needs root.
 #include "BrowserVisit.h"
 
 #include "platform/files/BoundedFiles.h"
@@ -108,6 +109,79 @@ TEST_F(OrderRootOutage, MessageGoesOnceTheOrderRootAnswers)
     EXPECT_TRUE(shown) << "no message was shown";
     EXPECT_FALSE(closedByTest) << "the message stayed after the order root answered";
     EXPECT_EQ(CurrentOutage(), 0u);
+}
+
+// The card's own folder appears in the drive root, as an automounter makes one, with its
+// reader stopped: the kiosk's first walk of it gets no answer.
+class CardOutage : public BrowserVisit {
+protected:
+    void SetUp() override
+    {
+        BrowserVisit::SetUp();
+        if (std::string why = CardImage::Missing(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(card_.Make(Folder / "card.img", 32LL << 20));
+        const std::string staging = Folder / "staging";
+        std::filesystem::create_directories(staging);
+        ASSERT_TRUE(card_.Mount(staging));
+        std::filesystem::create_directory(staging + "/DCIM");
+        for (const char* name : {"p1.jpg", "p2.jpg"})
+            std::ofstream(staging + "/DCIM/" + name, std::ios::binary) << Photo().toStdString();
+        ASSERT_TRUE(card_.Unmount(staging));
+    }
+    void TearDown() override
+    {
+        Daemon.Resume();
+        BrowserVisit::TearDown();
+    }
+
+    // The card goes into the drive with its reader stopped.
+    void InsertStalledCard()
+    {
+        const std::string slot = Folder / "card/sd";
+        std::filesystem::create_directories(slot);
+        ASSERT_TRUE(card_.Mount(slot));
+        ASSERT_TRUE(Daemon.Find(card_.Device()));
+        Daemon.StopAtMost(std::chrono::seconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+
+    CardImage card_;
+    FuseDaemon Daemon;
+};
+
+// The poll that finds the card gives up on its walk: the start page stays, with no message
+// and one journal line naming the drive root, and the next polls go on at once. Once the
+// reader answers, the card is a new one: the client keypad, then its photos.
+TEST_F(CardOutage, CardStalledInItsFirstWalkLeavesTheStartPageAndComesBackAsNew)
+{
+    CreateKiosk();
+    Application->MainForm()->Show();
+    Orvanta->FTimer->Tick();
+    ASSERT_TRUE(OnTop(Form3));
+    InsertStalledCard();
+
+    ::testing::internal::CaptureStderr();
+    Orvanta->FTimer->Tick();
+    Orvanta->FTimer->Tick();
+    const std::string journal = ::testing::internal::GetCapturedStderr();
+    const bool onStart = OnTop(Form3) && !Disk->IsMounted();
+    const bool waited = Daemon.WentOnByItself();
+    Daemon.Resume();
+    ASSERT_FALSE(waited) << "the screen waited for the card's reader";
+    EXPECT_TRUE(onStart);
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+    const std::string told = Folder / "card" + "\" gave no answer";
+    EXPECT_NE(journal.find(told), std::string::npos) << journal;
+    EXPECT_EQ(journal.find(told), journal.rfind(told)) << journal;
+
+    ASSERT_TRUE(FuseDaemon::OutageEnds());
+    Orvanta->FTimer->Tick();
+    ASSERT_TRUE(OnTop(Form5));
+    EXPECT_EQ(Disk->LastIndex(), 1);
+    Type("77K");
+    ASSERT_TRUE(OnTop(Form1));
+    EXPECT_TRUE(TGrid::PhotoShown(*Form1->Grid.Cells[0]));
 }
 
 } // namespace

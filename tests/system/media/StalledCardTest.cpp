@@ -41,7 +41,10 @@ protected:
         if (std::string why = CardImage::Missing(); !why.empty())
             GTEST_SKIP() << why;
         ASSERT_TRUE(card_.Make(dir_ / "card.img", 64LL << 20)) << "no loop device could be attached";
-        Mount = Folder("fuse");
+        // The drive root a folder in which the card's own folder appears, as an automounter
+        // makes one: the card is there before anything of it has been asked of the daemon.
+        Drive = Folder("drive");
+        Mount = Folder("drive/card");
         ASSERT_TRUE(card_.Mount(Mount));
         ASSERT_TRUE(Daemon.Find(card_.Device())) << "no exfat-fuse process serves " << card_.Device();
         Regional().DecimalSeparator = '.';
@@ -75,6 +78,7 @@ protected:
     }
 
     CardImage card_;
+    std::string Drive;
     std::string Mount;
     FuseDaemon Daemon;
 };
@@ -91,7 +95,7 @@ TEST_F(StalledFuse, OrderRootThatStopsAnsweringGivesErrorsAndWorksOnAfterwards)
     const std::string bytes = Jpeg();
     const std::string copy = basket.AddItem("/card/IMG.jpg", 2, "10x15", 8,
                                             [&bytes](const std::string& path) { WriteFileAtomic(path, bytes); });
-    dir_.Write("Config.ini", "[Korzina][Dir]\r\n\\fuse\\Orders\r\n");
+    dir_.Write("Config.ini", "[Korzina][Dir]\r\n\\drive\\card\\Orders\r\n");
 
     Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the kernel's cached answers expire
@@ -155,6 +159,43 @@ TEST_F(StalledFuse, CardThatStopsAnsweringIsTakenForPulled)
     EXPECT_TRUE(disk.IsMounted());
     picture.LoadFromMedium(disk.MediumRoot(), disk.FileName(0));
     EXPECT_EQ(picture.Width(), 64);
+}
+
+// A card whose reader stops answering during its first walk: the poll gives up on the walk and
+// takes the card for pulled, the journal names the drive root once, and while the walk hangs
+// the next poll is refused at once. The walk left behind writes only into what it owns: the
+// catalogue it was to fill goes before the reader answers. Then the walk ends by itself and a
+// poll finds the card as a new one.
+TEST_F(StalledFuse, CardThatStopsAnsweringDuringItsFirstWalkIsTakenForPulled)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(Mount + "DCIM"));
+    {
+        std::ofstream(Mount + "DCIM/IMG_0001.jpg", std::ios::binary) << Jpeg() << std::string(400000, 'x');
+    }
+    Daemon.StopAtMost(std::chrono::seconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    testing::internal::CaptureStderr();
+    TDisk& disk = NewDisk({Drive});
+    disk.Poll();
+    const bool pulled = !disk.IsMounted() && disk.FileName(0).empty();
+    disk.Poll();
+    const bool stillPulled = !disk.IsMounted();
+    disk_.reset();
+    const std::string journal = testing::internal::GetCapturedStderr();
+    const bool waited = Daemon.WentOnByItself();
+    Resume();
+    ASSERT_FALSE(waited) << "the poll waited for the card's reader";
+    ASSERT_TRUE(OutageEnds());
+
+    EXPECT_TRUE(pulled);
+    EXPECT_TRUE(stillPulled);
+    const std::string told = Drive.substr(0, Drive.size() - 1) + "\" gave no answer";
+    EXPECT_NE(journal.find(told), std::string::npos) << journal;
+    EXPECT_EQ(journal.find(told), journal.rfind(told)) << journal;
+    TDisk& again = NewDisk({Drive});
+    again.Poll();
+    ASSERT_TRUE(again.IsMounted());
+    EXPECT_EQ(Catalogue(again), Names{Drive + "card\\DCIM\\IMG_0001.jpg"});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace media_test {
 namespace {
@@ -161,6 +162,39 @@ TEST_F(FolderWalkTest, FolderSwappedWhileClosedIsNotContinued)
     EXPECT_EQ(r.Depth, 0);
     EXPECT_FALSE(r.Reported("intruder"));
     EXPECT_TRUE(r.Reported("file " + root + "a\\b\\c\\d\\p.jpg"));
+}
+
+// Folders are read ahead while the walk is still in a sibling; one replaced meanwhile is
+// listed as its parent names it now, never as it was read ahead.
+TEST_F(FolderWalkTest, FolderReplacedAfterReadingAheadIsListedAsItIsNow)
+{
+    std::string root = Folder("card");
+    constexpr int Siblings = 16;
+    for (int i = 0; i < Siblings; ++i) {
+        Folder("card/s" + std::to_string(i));
+        Photo(root + "s" + std::to_string(i) + "/old.jpg");
+    }
+    Recorder r;
+    bool swapped = false;
+    r.OnEnter = [&](std::size_t) {
+        if (r.Depth != 2 || std::exchange(swapped, true))
+            return;
+        for (int i = 0; i < Siblings; ++i) {
+            const std::string name = "s" + std::to_string(i);
+            ASSERT_EQ(::rename((root + name).c_str(), (dir_ / ("stolen" + std::to_string(i))).c_str()), 0);
+            Folder("card/" + name);
+            Photo(root + name + "/new.jpg");
+        }
+    };
+    TFolderWalk(r).Run(root);
+    EXPECT_EQ(r.Depth, 0);
+    // The folder entered was open before the swap and goes on as it was; every other is new.
+    EXPECT_EQ(std::count_if(r.Events.begin(), r.Events.end(),
+                            [](const std::string& e) { return e.find("old.jpg") != std::string::npos; }), 1);
+    int renewed = 0;
+    for (int i = 0; i < Siblings; ++i)
+        renewed += r.Reported("file " + root + "s" + std::to_string(i) + "\\new.jpg");
+    EXPECT_GE(renewed, Siblings - 1);
 }
 
 TEST_F(FolderWalkTest, FullStopsEveryFolderAtOnce)

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -113,6 +116,54 @@ TEST_F(BoundedRoot, SlowButLivingTransferIsNotCutOff)
     EXPECT_EQ(error, "");
     EXPECT_EQ(read, std::string(bytes, 'p'));
     EXPECT_GT(Clock::now() - start, FileStallLimit) << "the transfer was not slow enough to show anything";
+}
+
+// An operation whose worker hands its part to a thread of its own that works for it, and
+// only waits for that thread.
+std::function<void()> Helped(std::function<void()> part)
+{
+    return [part] {
+        std::thread helper([work = CurrentFileWork(), part] {
+            WorkFor(work);
+            part();
+        });
+        helper.join();
+    };
+}
+
+// A worker's own threads speak for its operation: their progress alone keeps a slow one from
+// being given up on; one stalled in a helper is given up on, and the helper, once it is
+// answered, learns that nobody waits for it any more.
+TEST_F(BoundedRoot, ThreadsWorkingForAnOperationSpeakForIt)
+{
+    const std::string slow = ErrorOf([&] {
+        RunBounded(Root, "Cannot open folder", false, Helped([] {
+            for (int i = 0; i < 8; ++i) {
+                std::this_thread::sleep_for(FileStallLimit / 6);
+                FileProgress();
+            }
+        }));
+    });
+    EXPECT_EQ(slow, "");
+
+    const std::string fifo = Fifo("ahead");
+    // 0 while the helper waits, 1 once told it was given up on, 2 once told to go on.
+    auto told = std::make_shared<std::atomic<int>>(0);
+    const std::string stalled = ErrorOf([&] {
+        RunBounded(Root, "Cannot open folder", false, Helped([fifo, told] {
+            ::close(::open(fifo.c_str(), O_RDONLY));
+            *told = FileProgress() ? 2 : 1;
+        }));
+    });
+    EXPECT_NE(stalled.find("does not answer"), std::string::npos) << stalled;
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while ((*told == 0 || CurrentOutage() != 0) && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(*told, 1);
+    EXPECT_EQ(CurrentOutage(), 0u);
 }
 
 struct CutShort {
