@@ -64,22 +64,36 @@ void TForm4::Open()
     Refresh();
     if (!Disk->IsMounted())
         return;
+    std::vector<std::string> items;
+    std::vector<TThumbnails::TCell> page;
     for (std::int32_t k = 0; k < Grid.CellCount; ++k) {
-        const std::string item = Korzina->ItemPath(PageOffset + k + 1);
-        if (item.empty()) {
-            EmptyCell(k);
-            continue;
-        }
-        try {
-            FillCell(k, item);
-        } catch (const std::exception&) {
-            // A damaged item leaves its cell empty, unless the medium went meanwhile.
-            if (!Disk->IsMounted())
-                return;
-            EmptyCell(k);
-        }
+        items.push_back(Korzina->ItemPath(PageOffset + k + 1));
+        // The folder may hold blanks: the basket gives the photo's path whole.
+        page.push_back({items.back().empty() ? std::string() : Korzina->ItemField(items.back(), 0),
+                        Grid.Cells[std::size_t(k)].get()});
     }
-    TSkin::SetText(Label3, "Order1.2");
+    bool mediumWent = false;
+    // The copies decode side by side. No touch is taken meanwhile: the basket must not change
+    // under a page being filled.
+    Thumbnails.Load(page, [&](std::size_t k, bool loaded) {
+        const auto cell = static_cast<std::int32_t>(k);
+        try {
+            if (loaded && !items[k].empty()) {
+                FillCell(cell, items[k]);
+                return true;
+            }
+        } catch (const std::exception&) {
+        }
+        // A damaged item leaves its cell empty, unless the medium went meanwhile.
+        if (!items[k].empty() && !Disk->IsMounted()) {
+            mediumWent = true;
+            return false;
+        }
+        EmptyCell(cell);
+        return true;
+    }, std::string(), TThumbnails::TWhileWaiting::TakeNoTouches);
+    if (!mediumWent)
+        TSkin::SetText(Label3, "Order1.2");
 }
 
 void TForm4::FillCell(std::int32_t K, const std::string& Item)
@@ -88,8 +102,6 @@ void TForm4::FillCell(std::int32_t K, const std::string& Item)
     TLabel& caption = *Grid.Captions[static_cast<std::size_t>(K)];
     const std::int32_t copies = StrToInt(Korzina->ItemField(Item, 1));
     const std::string format = Korzina->ItemField(Item, 2);
-    // The folder may hold blanks: the basket gives the photo's path whole.
-    cell.Picture().LoadFromMedium(std::string(), Korzina->ItemField(Item, 0));
     caption.SetCaption(IntToStr(copies) + " шт." + "  " + format);
     caption.Show();
     cell.Show();

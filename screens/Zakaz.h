@@ -1,6 +1,7 @@
 #pragma once
 // The order review: the basket's items as pages of thumbnails with copies and format,
 // paging arrows, back to the photos, finish the order.
+#include "platform/pictures/Thumbnails.h"
 #include "platform/toolkit/Form.h"
 #include "screens/Grid.h"
 
@@ -46,6 +47,7 @@ public:
     std::int32_t PageOffset = 0;
 
 private:
+    // Caption, copies and the cell shown for an item whose copy is in its box.
     void FillCell(std::int32_t K, const std::string& Item);
     void EmptyCell(std::int32_t K);
     void ResetCells();
@@ -53,6 +55,8 @@ private:
     std::string PageNumberText() const;
     void ShowPageNumbers();
     void TurnPage(std::int32_t Step);
+
+    TThumbnails Thumbnails;
 };
 
 extern TForm4* Form4;

@@ -39,7 +39,8 @@ QSize FitToScreen(QImage& image, const TImage& box)
 TThumbnails::TThumbnails() : FPool(std::make_unique<ThumbnailPool>()) {}
 TThumbnails::~TThumbnails() = default;
 
-void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver, const std::string& Root)
+void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver, const std::string& Root,
+                       TWhileWaiting Waiting)
 {
     QList<ThumbnailPool::Request> requests;
     for (const TCell& cell : Cells) {
@@ -49,6 +50,12 @@ void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver,
     ThumbnailPool::Present present;
     if (!Root.empty())
         present = [&Root] { return IsVolumePresent(Root); };
+    ThumbnailPool::Pump pump;
+    if (Waiting == TWhileWaiting::AnswerTouches) {
+        // A touch while the page loads is answered now (the editor opens on a photo already
+        // shown); the screens' timers wait, as they do inside any handler.
+        pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    }
     FPool->Load(requests, [&](qsizetype k, QImage&& image) {
         const TCell& cell = Cells[std::size_t(k)];
         if (image.isNull())
@@ -56,9 +63,5 @@ void TThumbnails::Load(const std::vector<TCell>& Cells, const TDeliver& Deliver,
         const QSize design = FitToScreen(image, *cell.Image);
         SetDecodedPicture(cell.Image->Picture(), image, design, cell.File);
         return Deliver(std::size_t(k), true);
-    }, present, [] {
-        // A touch while the page loads is answered now (the editor opens on a photo already
-        // shown); the screens' timers wait, as they do inside any handler.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    });
+    }, present, pump);
 }
