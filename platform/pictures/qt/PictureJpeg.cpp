@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -407,10 +408,10 @@ void Session::SkipUnneededScans()
         from = Rest.data();
         end = from + Rest.size();
     }
-    const TJpegScans scans = TJpegScans::Needed(from, end, [this](int id) { return NeedsAc(id); });
+    TJpegScans scans = TJpegScans::Needed(from, end, [this](int id) { return NeedsAc(id); });
     if (scans.Scans >= MaxScans)
         Escape();
-    Spans = scans.Spans;
+    Spans = std::move(scans.Spans);
     NextSpan = 0;
     Filtered = true;
     Source.bytes_in_buffer = 0;

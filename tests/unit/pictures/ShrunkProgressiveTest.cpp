@@ -5,6 +5,7 @@
 #include "platform/pictures/qt/PictureImpl.h"
 #include "platform/pictures/qt/ThumbnailDecoder.h"
 
+#include "Scene.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -18,20 +19,8 @@ namespace {
 constexpr QSize Photo{1600, 1200};
 constexpr QSize Eighth{200, 150};
 
-// Detail at every frequency, so that every coefficient of every component carries weight.
-QImage Detailed()
-{
-    QImage image(Photo, QImage::Format_RGB32);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 27);
-            image.setPixel(x, y, qRgb((x * 255 / Photo.width() + noise) & 255, (y / 3 % 2) * 200 + noise,
-                                      ((x ^ y) & 63) * 4));
-        }
-    return image;
-}
+// A camera-like scene, grain on every pixel: every coefficient of every component carries weight.
+QImage Detailed() { return Scene::Paint(Photo, 1); }
 
 bool RunProgram(const QString& program, const QStringList& arguments)
 {
