@@ -57,6 +57,11 @@ public:
     // have come once one has (waited for), read past without a copy; null with *Count 0 at
     // the end, -1 when they will not come.
     const char* Take(qint64 Most, qint64* Count);
+    // For bytes still arriving: waits until the first Count are in (all, once all are); how
+    // many are, -1 when they will not come. Nothing moves.
+    qint64 AwaitArrived(qint64 Count) { return Arriving ? Arrived(Count) : -1; }
+    // For bytes still arriving: where byte Offset lies (once it has come).
+    const char* ArrivingAt(qint64 Offset) const { return Arriving ? Arriving + Offset : nullptr; }
     // Rewinds and watches control (or nothing) from now on.
     void Restart(const DecodeControl* control);
     const DecodeControl* Control() const { return Watch; }

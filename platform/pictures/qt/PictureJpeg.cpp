@@ -3,11 +3,15 @@
 // number of scans and the clock while it runs, shrink in the decoder by eighths, stream the
 // file instead of holding it, and tell a picture that lacks only its end marker from one
 // whose picture data is cut short. A progressive file shrunk by eight is fed only the scans
-// its pixels are made of.
+// its pixels are made of. A baseline photo for the editor, whose bytes arrive while it
+// decodes, is drawn at an eighth on all cores (JpegEighth), the same pixels sooner.
 #include "platform/pictures/qt/PictureDecoder.h"
+#include "platform/pictures/qt/JpegEighth.h"
 
 #include "platform/pictures/JpegMarkers.h"
 #include "platform/pictures/JpegScans.h"
+
+#include <sched.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -26,6 +30,12 @@ namespace {
 constexpr int MaxScans = 100;
 constexpr std::size_t ChunkBytes = 64 * 1024;
 constexpr JOCTET EndOfImage[2] = {0xFF, JPEG_EOI};
+// A stretch of scan data one thread decodes is no shorter than this: each costs a thread and
+// a few MCUs decoded twice where it joins the one before.
+constexpr std::size_t MinStretch = 512 * 1024;
+constexpr int MostThreads = 8;
+// What one more thread holds: its stack (as the decoder process sets it) and a little more.
+constexpr std::int64_t ThreadBytes = (std::int64_t(2) << 20) + (64 << 10);
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr J_COLOR_SPACE Rgb32 = JCS_EXT_BGRA;
@@ -50,8 +60,13 @@ public:
     // What the decode will hold: the coefficients of a multi-scan file, the decoder's rows,
     // the output at the planned scale, and the final picture of drawn size.
     std::int64_t Need(QSize drawn) const;
-    // Decodes into Output, holding libjpeg's own arrays to limit bytes.
-    bool Run(std::int64_t limit);
+    // How many threads could draw the frame side by side (0 or 1: libjpeg decodes it), and
+    // what they would hold besides Need.
+    int Threads() const;
+    std::int64_t ThreadsNeed(int threads) const;
+    // Decodes into Output, holding libjpeg's own arrays to limit bytes, on threads threads
+    // where the frame allows.
+    bool Run(std::int64_t limit, int threads);
 
     QSize Stored() const { return QSize(int(Info.image_width), int(Info.image_height)); }
     int Orientation = 1;
@@ -79,6 +94,7 @@ private:
     void SkipUnneededScans();
     bool AllCoefficientsIn() const;
     void ReadRows();
+    bool RunEighth(int threads);
 
     jpeg_decompress_struct Info{};
     jpeg_error_mgr Errors{};
@@ -327,7 +343,39 @@ std::int64_t Session::Need(QSize drawn) const
     return need;
 }
 
-bool Session::Run(std::int64_t limit)
+int Session::Threads() const
+{
+    if (!In.Arrives() || ReachedEnd || std::size_t(In.size()) < 2 * MinStretch || !JpegEighth::Takes(Info))
+        return 0;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 0;
+    return std::min(CPU_COUNT(&cpus), MostThreads);
+}
+
+std::int64_t Session::ThreadsNeed(int threads) const
+{
+    return JpegEighth::Need(Info, In.size(), threads) + threads * ThreadBytes;
+}
+
+bool Session::RunEighth(int threads)
+{
+    // The scan's data start where libjpeg stopped reading the header.
+    const qint64 offset = In.pos() - qint64(Source.bytes_in_buffer);
+    const auto* data = reinterpret_cast<const unsigned char*>(In.ArrivingAt(offset));
+    if (!data || offset < 0 || offset >= In.size())
+        return false;
+    const auto arrived = [&](std::int64_t bytes) -> std::int64_t {
+        const qint64 in = In.AwaitArrived(offset + bytes);
+        return in < 0 ? -1 : std::max<qint64>(0, in - offset);
+    };
+    const auto stop = [&] { return Control && Control->Stop(); };
+    return JpegEighth::Decode(Info, data, std::size_t(In.size() - offset), arrived, stop, threads, Output.bits(),
+                              std::size_t(Output.bytesPerLine()), MinStretch);
+}
+
+bool Session::Run(std::int64_t limit, int threads)
 {
     if (setjmp(Jump))
         return false;
@@ -336,6 +384,9 @@ bool Session::Run(std::int64_t limit)
     Output = QImage(int(Info.output_width), int(Info.output_height), QImage::Format_RGB32);
     if (Output.isNull())
         return false;
+    // Anything the threads find irregular is decoded again by libjpeg, which judges it.
+    if (threads > 1 && RunEighth(threads))
+        return !(Control && Control->Stop());
     if (SkipsScans())
         SkipUnneededScans();
     jpeg_start_decompress(&Info);
@@ -464,9 +515,17 @@ public:
         const QSize stored = StoredSize(drawn, s.Orientation);
         if (drawn.isEmpty() || !s.Plan(stored))
             return {};
+        std::int64_t need = s.Need(drawn);
+        int threads = s.Threads();
         DecodeBudget hold;
-        const std::int64_t need = s.Need(drawn);
-        if (!hold.Take(need, control) || !s.Run(need) || control.Stop())
+        if (threads > 1 && hold.Take(need + s.ThreadsNeed(threads), control)) {
+            need += s.ThreadsNeed(threads);
+        } else {
+            threads = 0;
+            if (!hold.Take(need, control))
+                return {};
+        }
+        if (!s.Run(need, threads) || control.Stop())
             return {};
         return Oriented(ScaledTo(std::move(s.Output), stored), s.Orientation);
     }
