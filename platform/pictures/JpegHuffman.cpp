@@ -1,6 +1,8 @@
 #include "platform/pictures/JpegHuffman.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -22,22 +24,26 @@ constexpr int SlotOf(int natural)
     return row < 0 || column < 0 ? -1 : row * 5 + column;
 }
 
-struct TSlots {
-    int OfZigzag[64 + 16];
-    constexpr TSlots() : OfZigzag()
-    {
-        for (int k = 0; k < 64 + 16; ++k)
-            OfZigzag[k] = SlotOf(NaturalOrder[k]);
-    }
-};
-
-inline int Extend(std::uint32_t bits, int size)
+constexpr std::int8_t SlotsOfZigzag(int k)
 {
-    const int value = int(bits);
-    return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+    return std::int8_t(SlotOf(NaturalOrder[k]));
 }
 
+template <std::size_t... K>
+constexpr auto SlotTable(std::index_sequence<K...>)
+{
+    return std::array<std::int8_t, sizeof...(K)>{SlotsOfZigzag(int(K))...};
+}
+
+constexpr auto Slots = SlotTable(std::make_index_sequence<64 + 16>());
+
 } // namespace
+
+const std::int8_t TwoByTwoSlotOfZigzag[80] = {
+#define K(i) Slots[i], Slots[i + 1], Slots[i + 2], Slots[i + 3], Slots[i + 4], Slots[i + 5], Slots[i + 6], Slots[i + 7]
+    K(0), K(8), K(16), K(24), K(32), K(40), K(48), K(56), K(64), K(72)
+#undef K
+};
 
 int TwoByTwoSlot(int Natural)
 {
@@ -61,11 +67,8 @@ bool THuffmanTable::Build(const std::uint8_t* Counts, const std::uint8_t* Symbol
     for (int length = 1; length <= 16; ++length) {
         Offset[length] = p - code;
         for (int i = 0; i < Counts[length]; ++i, ++p, ++code)
-            if (length <= FastBits) {
-                const int spread = FastBits - length;
-                for (int fill = 0; fill < (1 << spread); ++fill)
-                    Fast[(code << spread) | fill] = std::uint32_t(length) | std::uint32_t(Symbols[p]) << 8;
-            }
+            if (length <= FastBits)
+                Spread(code, length, Symbols[p]);
         MaxCode[length] = Counts[length] ? code - 1 : -1;
         // No code may be all ones, nor need more bits than its length.
         if (code >= (std::int32_t(1) << length))
@@ -75,38 +78,41 @@ bool THuffmanTable::Build(const std::uint8_t* Counts, const std::uint8_t* Symbol
     return true;
 }
 
-bool DecodeBlock(const std::uint8_t* Data, std::uint64_t& Position, const THuffmanTable& Dc,
-                 const THuffmanTable& Ac, TKeep Keep, std::int16_t* Out)
+void THuffmanTable::Spread(std::int32_t Code, int Length, std::uint8_t Symbol)
 {
-    static constexpr TSlots Slots;
-    std::uint32_t bits = PeekBits(Data, Position);
-    int length = 0, symbol = 0;
-    if (!Dc.Decode(bits, length, symbol))
-        return false;
-    Out[0] = std::int16_t(symbol ? Extend((bits << length) >> (32 - symbol), symbol) : 0);
-    Position += std::uint64_t(length + symbol);
-    const bool keeps = Keep == TKeep::TwoByTwo;
-    if (keeps)
-        std::memset(Out + 1, 0, sizeof(std::int16_t) * (TwoByTwoSlots - 1));
-    for (int k = 1; k < 64; ++k) {
-        bits = PeekBits(Data, Position);
-        if (!Ac.Decode(bits, length, symbol))
-            return false;
-        const int run = symbol >> 4, size = symbol & 15;
-        if (size == 0) {
-            Position += std::uint64_t(length);
-            if (run != 15)
-                break;
-            k += 15;
-            continue;
+    const int length = Length, spread = FastBits - length, size = Symbol & 15;
+    const std::uint32_t symbol = Symbol;
+    for (int fill = 0; fill < (1 << spread); ++fill) {
+        std::uint32_t entry = std::uint32_t(length) | symbol << 8;
+        if (length + size <= FastBits) {
+            const std::uint32_t bits = std::uint32_t(fill >> (spread - size)) & ((1u << size) - 1);
+            const int value = size ? ExtendBits(bits, size) : 0;
+            entry = std::uint32_t(length + size) | Whole | symbol << 8 |
+                    std::uint32_t(std::uint16_t(std::int16_t(value))) << 16;
         }
-        k += run;
-        if (keeps) {
-            const int slot = Slots.OfZigzag[k];
-            if (slot > 0)
-                Out[slot] = std::int16_t(Extend((bits << length) >> (32 - size), size));
-        }
-        Position += std::uint64_t(length + size);
+        Fast[(Code << spread) | fill] = entry;
     }
+}
+
+bool THuffmanTable::Slow(std::uint32_t Bits, std::uint32_t Entry, int& Taken, int& Symbol, int& Value) const
+{
+    int length = 0;
+    if (Entry != 0) {
+        length = int(Entry & 31);
+        Symbol = int((Entry >> 8) & 0xFF);
+    } else {
+        for (length = FastBits + 1; length <= 16; ++length) {
+            const std::int32_t code = std::int32_t(Bits >> (32 - length));
+            if (code <= MaxCode[length]) {
+                Symbol = Values[code + Offset[length]];
+                break;
+            }
+        }
+        if (length > 16)
+            return false;
+    }
+    const int size = Symbol & 15;
+    Value = size ? ExtendBits((Bits << length) >> (32 - size), size) : 0;
+    Taken = length + size;
     return true;
 }

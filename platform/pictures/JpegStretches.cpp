@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -70,15 +71,17 @@ struct TJpegStretches::TStretch {
     std::uint64_t End = 0;                  // the bit after its last MCU
     std::int64_t Allowed = 0;
 
-    // Decodes one MCU at Position onto the values; false (the values as they were) for a
-    // code no table holds.
-    bool Take(const TFrame& frame, const std::uint8_t* clean, std::uint64_t& position, int perMcu)
+    // Decodes one MCU from Bits onto the values; false (the values as they were) for a code
+    // no table holds.
+    bool Take(const TFrame& frame, TBitReader& bits, int perMcu)
     {
         const std::size_t at = Values.size();
+        if (Values.capacity() < at + std::size_t(perMcu))
+            Values.reserve(std::max<std::size_t>(2 * Values.capacity(), std::size_t(perMcu) * 4096));
         Values.resize(at + std::size_t(perMcu));
         std::int16_t* out = Values.data() + at;
         for (const TBlock& block : frame.Blocks) {
-            if (!DecodeBlock(clean, position, *block.Dc, *block.Ac, block.Keep, out)) {
+            if (!DecodeBlock(bits, *block.Dc, *block.Ac, block.Keep, out)) {
                 Values.resize(at);
                 return false;
             }
@@ -92,10 +95,20 @@ struct TJpegStretches::TStretch {
         const std::size_t mcuBytes = McuBytes(frame);
         std::uint64_t position = From;
         End = From;
-        while (position < To && !shared.Abort.load(std::memory_order_relaxed)) {
-            if (!shared.WaitFor(std::size_t(position >> 3) + mcuBytes))
-                break;
-            const bool done = shared.Done.load(std::memory_order_acquire);
+        std::size_t ready = 0;
+        bool done = false;
+        std::optional<TBitReader> bits;
+        while (position < To) {
+            // The shared state is looked at only when the bytes in hand are not enough.
+            if (!done && std::size_t(position >> 3) + mcuBytes > ready) {
+                if (!shared.WaitFor(std::size_t(position >> 3) + mcuBytes))
+                    break;
+                ready = shared.Ready.load(std::memory_order_acquire);
+                done = shared.Done.load(std::memory_order_acquire);
+                if (shared.Abort.load(std::memory_order_relaxed))
+                    break;
+                bits.emplace(shared.Clean.get(), position);
+            }
             if (done && position >= std::uint64_t(shared.End) * 8)
                 break;
             if (Allowed == 0) {
@@ -104,7 +117,7 @@ struct TJpegStretches::TStretch {
                 Allowed = Allowance;
             }
             const std::uint64_t start = position;
-            if (!Take(frame, shared.Clean.get(), position, perMcu)) {
+            if (!Take(frame, *bits, perMcu)) {
                 if (first)
                     break;
                 // A guess gone wrong: guess again a byte further on.
@@ -112,8 +125,10 @@ struct TJpegStretches::TStretch {
                 Values.clear();
                 position = ((start >> 3) + 1) << 3;
                 End = position;
+                bits->Seek(position);
                 continue;
             }
+            position = bits->Position();
             if (done && position > std::uint64_t(shared.End) * 8) {
                 Values.resize(Values.size() - std::size_t(perMcu));
                 break;
@@ -121,6 +136,8 @@ struct TJpegStretches::TStretch {
             Starts.push_back(start);
             End = position;
             --Allowed;
+            if ((Allowed & 255) == 0 && shared.Abort.load(std::memory_order_relaxed))
+                break;
         }
     }
 };
@@ -289,7 +306,11 @@ bool TJpegStretches::Join(const TFrame& Frame, TShared& Shared, const TStop& Sto
     // The true decoding goes on by one MCU, on this thread.
     const auto decodeOne = [&] {
         const std::uint64_t start = position;
-        if (position >= end || !Own->Take(Frame, Shared.Clean.get(), position, perMcu) || position > end)
+        TBitReader bits(Shared.Clean.get(), position);
+        if (position >= end || !Own->Take(Frame, bits, perMcu))
+            return false;
+        position = bits.Position();
+        if (position > end)
             return false;
         Own->Starts.push_back(start);
         ++count;

@@ -187,10 +187,11 @@ protected:
             Header reference(bytes), drawn(bytes);
             ASSERT_TRUE(drawn.Read);
             const QImage got = drawn.Stretches(cut.Threads, cut.MinStretch / 16);
-            if (mustRefuse)
+            if (mustRefuse) {
                 EXPECT_TRUE(got.isNull()) << cut.Name;
-            else if (!got.isNull())
+            } else if (!got.isNull()) {
                 EXPECT_EQ(got, reference.Libjpeg()) << cut.Name;
+            }
         }
     }
 
