@@ -5,10 +5,13 @@
 #include "platform/pictures/qt/GrowingMemory.h"
 #include "platform/pictures/qt/SealedMemory.h"
 
+#include "Scene.h"
 #include "support/CameraJpeg.h"
 #include "support/TempDir.h"
 
 #include <QColor>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -49,14 +52,25 @@ protected:
         Memory->Arrived(to);
     }
 
-    // The decode at 160 x 120, started at once; Asked is set once the decoder knows the size.
-    std::future<DecoderPool::Result> Decode()
+    // Another photo's bytes in place of the fixture's.
+    void Use(std::string bytes)
     {
-        return std::async(std::launch::async, [this] {
-            return DecoderPool::Instance().DecodeArriving(*Memory, "jpg", [this](QSize drawn) {
+        ::close(File);
+        Bytes = std::move(bytes);
+        File = ::open(Dir.Write("other.jpg", Bytes).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(File, 0);
+        Memory = GrowingMemory::Make(Bytes.size());
+        ASSERT_TRUE(Memory);
+    }
+
+    // The decode at Size, started at once; Asked is set once the decoder knows the size.
+    std::future<DecoderPool::Result> Decode(QSize size = {160, 120})
+    {
+        return std::async(std::launch::async, [this, size] {
+            return DecoderPool::Instance().DecodeArriving(*Memory, "jpg", [this, size](QSize drawn) {
                 Drawn = drawn;
                 Asked.set_value();
-                return QSize(160, 120);
+                return size;
             }, &Reading);
         });
     }
@@ -108,6 +122,31 @@ TEST_F(ArrivingBytes, DecoderReadsNothingBeyondWhatWasAnnounced)
     const DecoderPool::Result result = decode.get();
     EXPECT_FALSE(result.Decoded);
     EXPECT_TRUE(result.Image.isNull());
+}
+
+TEST_F(ArrivingBytes, PhotoLargeEnoughForEveryCoreGivesDjpegsPixels)
+{
+    // Over a megabyte of scan data: the decoder process cuts it into stretches on its threads.
+    for (const char* program : {"cjpeg", "djpeg"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            GTEST_SKIP() << program << " not installed (scripts/setup.sh installs it)";
+    const QString source = QString::fromStdString(Dir / "big.ppm");
+    const QString photo = QString::fromStdString(Dir / "big.jpg");
+    const QString eighth = QString::fromStdString(Dir / "eighth.ppm");
+    ASSERT_TRUE(Scene::Paint({3200, 2400}, 1).save(source, "PPM"));
+    ASSERT_EQ(QProcess::execute("cjpeg", {"-quality", "92", "-sample", "2x2", "-outfile", photo, source}), 0);
+    ASSERT_EQ(QProcess::execute("djpeg", {"-scale", "1/8", "-ppm", "-outfile", eighth, photo}), 0);
+    Use(TempDir::Read(photo.toStdString()));
+    ASSERT_GT(Bytes.size(), std::size_t(1) << 20);
+
+    auto decode = Decode({400, 300});
+    for (int third = 1; third <= 3; ++third)
+        Feed(Bytes.size() * std::size_t(third - 1) / 3, Bytes.size() * std::size_t(third) / 3);
+    Reading = false;
+    ASSERT_TRUE(Memory->Seal());
+    const DecoderPool::Result result = decode.get();
+    ASSERT_TRUE(result.Decoded) << result.Problem;
+    EXPECT_EQ(result.Image.convertToFormat(QImage::Format_RGB32), QImage(eighth).convertToFormat(QImage::Format_RGB32));
 }
 
 // How a holder of Fd could change the file behind it; "" when it cannot.
