@@ -180,8 +180,12 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
     shared.Left = 2 * Frame.Mcus + Allowance * Threads;
 
     const int count = int(std::clamp<std::size_t>(Size / std::max<std::size_t>(MinStretch, 1), 1, std::size_t(std::max(Threads, 1))));
+    // A stretch's share of the MCUs, and a quarter more, is kept in place from the start.
+    const std::size_t expected = std::size_t(Frame.Mcus / count + Frame.Mcus / (4 * count) + 1);
     for (int i = 0; i < count; ++i) {
         auto part = std::make_unique<TStretch>();
+        part->Starts.reserve(expected);
+        part->Values.reserve(expected * std::size_t(perMcu));
         part->From = std::uint64_t(Size / std::size_t(count) * std::size_t(i)) * 8;
         if (i > 0)
             Parts.back()->To = part->From;

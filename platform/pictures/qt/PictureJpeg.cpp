@@ -351,7 +351,9 @@ int Session::Threads() const
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
         return 0;
-    return std::min(CPU_COUNT(&cpus), MostThreads);
+    // Twice as many stretches as cores: the later stretches wait for their bytes to arrive,
+    // and the earlier ones keep the cores busy meanwhile.
+    return std::min(2 * CPU_COUNT(&cpus), MostThreads);
 }
 
 std::int64_t Session::ThreadsNeed(int threads) const
