@@ -230,6 +230,18 @@ TEST_F(DamagedScan, BytesChangedOrNoiseAreRefusedOrDrawnAsLibjpegDrawsThem)
     ExpectRefusedOrAsLibjpeg(marked, true);
 }
 
+TEST_F(DamagedScan, HuffmanTableWithMoreCodesThanFitIsRefused)
+{
+    // A second DC table 0 before the scan: 200 codes of one bit. libjpeg reads it and refuses
+    // it only when it starts decoding.
+    std::string table("\xFF\xC4\x00\xDB\x00", 5);
+    table += char(200);
+    table += std::string(15, '\0') + std::string(200, '\0');
+    std::string bytes = Bytes;
+    bytes.insert(ScanStart - 14, table); // before the scan's header of three components
+    ExpectRefusedOrAsLibjpeg(bytes, true);
+}
+
 TEST(ParallelEighthFrames, LeavesToLibjpegWhatItDoesNotDraw)
 {
     if (QStandardPaths::findExecutable("cjpeg").isEmpty())
