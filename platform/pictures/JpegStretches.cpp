@@ -194,8 +194,9 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
         }
     }
 
-    // Takes the stuffing out as the bytes come: 0xFF 0x00 is 0xFF (fill bytes 0xFF before
-    // it are dropped, as libjpeg does), 0xFF and anything else is a marker, the data's end.
+    // Takes the stuffing out as the bytes come: 0xFF 0x00 is 0xFF, 0xFF and anything else is
+    // a marker, the data's end. Fill bytes (0xFF 0xFF) end the data too: libjpeg's fast path
+    // takes them for a marker and keeps coefficients it decoded from zeros past them.
     std::uint8_t* clean = shared.Clean.get();
     std::size_t in = 0, out = 0;
     bool ended = false;
@@ -223,7 +224,7 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
                 ++next;
             if (next >= all && all < Size)
                 break; // what follows the fill bytes has not come yet
-            if (next >= all || Data[next] != 0x00) {
+            if (next >= all || Data[next] != 0x00 || next > in + 1) {
                 ended = true;
                 break;
             }

@@ -242,6 +242,20 @@ TEST_F(DamagedScan, HuffmanTableWithMoreCodesThanFitIsRefused)
     ExpectRefusedOrAsLibjpeg(bytes, true);
 }
 
+TEST_F(DamagedScan, FillBytesInTheDataAreRefusedOrDrawnAsLibjpegDrawsThem)
+{
+    // libjpeg's fast path takes fill bytes before a stuffed 0xFF for a marker and keeps part
+    // of what it decoded from zeros past them; its tables decide what that is.
+    const std::string optimised = Encode(Dir, {800, 600}, {"-sample", "2x2", "-optimize"});
+    ASSERT_FALSE(optimised.empty());
+    const std::size_t scanStart = optimised.size() - Header(optimised).Info.src->bytes_in_buffer;
+    std::string bytes = optimised;
+    for (std::size_t at = bytes.find(std::string("\xFF\x00", 2), scanStart); at != std::string::npos;
+         at = bytes.find(std::string("\xFF\x00", 2), at + 4))
+        bytes.insert(at, "\xFF\xFF");
+    ExpectRefusedOrAsLibjpeg(bytes, false);
+}
+
 TEST(ParallelEighthFrames, LeavesToLibjpegWhatItDoesNotDraw)
 {
     if (QStandardPaths::findExecutable("cjpeg").isEmpty())
