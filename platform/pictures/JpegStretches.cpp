@@ -207,9 +207,10 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
             break;
         }
         const std::size_t all = std::min(Size, std::size_t(arrived));
-        // A 0xFF is read only with what follows it.
+        // A 0xFF is read only with the byte after it. Only the last one waits, so every round
+        // takes in all but at most one byte and the next asks for more.
         std::size_t upTo = all;
-        while (upTo < Size && upTo > in && Data[upTo - 1] == 0xFF)
+        if (upTo < Size && upTo > in && Data[upTo - 1] == 0xFF)
             --upTo;
         while (in < upTo) {
             const auto* mark = static_cast<const unsigned char*>(std::memchr(Data + in, 0xFF, upTo - in));
@@ -219,12 +220,8 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
             out += plain;
             if (!mark)
                 break;
-            std::size_t next = in + 1;
-            while (next < all && Data[next] == 0xFF)
-                ++next;
-            if (next >= all && all < Size)
-                break; // what follows the fill bytes has not come yet
-            if (next >= all || Data[next] != 0x00 || next > in + 1) {
+            const std::size_t next = in + 1;
+            if (next >= all || Data[next] != 0x00) {
                 ended = true;
                 break;
             }
