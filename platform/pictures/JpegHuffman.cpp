@@ -65,14 +65,15 @@ bool THuffmanTable::Build(const std::uint8_t* Counts, const std::uint8_t* Symbol
     std::int32_t code = 0;
     int p = 0;
     for (int length = 1; length <= 16; ++length) {
+        // No code may be all ones, nor need more bits than its length. Checked before the codes
+        // of this length are spread, as too many of them would spread past the lookup table.
+        if (code + Counts[length] >= (std::int32_t(1) << length))
+            return false;
         Offset[length] = p - code;
         for (int i = 0; i < Counts[length]; ++i, ++p, ++code)
             if (length <= FastBits)
                 Spread(code, length, Symbols[p]);
         MaxCode[length] = Counts[length] ? code - 1 : -1;
-        // No code may be all ones, nor need more bits than its length.
-        if (code >= (std::int32_t(1) << length))
-            return false;
         code <<= 1;
     }
     return true;

@@ -215,8 +215,9 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
         }
     }
 
-    // Takes the stuffing out as the bytes come: 0xFF 0x00 is 0xFF (fill bytes 0xFF before
-    // it are dropped, as libjpeg does), 0xFF and anything else is a marker, the data's end.
+    // Takes the stuffing out as the bytes come: 0xFF 0x00 is 0xFF, 0xFF and anything else is
+    // a marker, the data's end. Fill bytes (0xFF 0xFF) end the data too: libjpeg's fast path
+    // takes them for a marker and keeps coefficients it decoded from zeros past them.
     std::uint8_t* clean = shared.Clean.get();
     std::size_t in = 0, out = 0;
     bool ended = false;
@@ -227,9 +228,10 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
             break;
         }
         const std::size_t all = std::min(Size, std::size_t(arrived));
-        // A 0xFF is read only with what follows it.
+        // A 0xFF is read only with the byte after it. Only the last one waits, so every round
+        // takes in all but at most one byte and the next asks for more.
         std::size_t upTo = all;
-        while (upTo < Size && upTo > in && Data[upTo - 1] == 0xFF)
+        if (upTo < Size && upTo > in && Data[upTo - 1] == 0xFF)
             --upTo;
         while (in < upTo) {
             const auto* mark = static_cast<const unsigned char*>(std::memchr(Data + in, 0xFF, upTo - in));
@@ -239,11 +241,7 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
             out += plain;
             if (!mark)
                 break;
-            std::size_t next = in + 1;
-            while (next < all && Data[next] == 0xFF)
-                ++next;
-            if (next >= all && all < Size)
-                break; // what follows the fill bytes has not come yet
+            const std::size_t next = in + 1;
             if (next >= all || Data[next] != 0x00) {
                 ended = true;
                 break;

@@ -64,14 +64,17 @@ public:
         return out;
     }
 
-    // The rest drawn in stretches; null when refused.
-    QImage Stretches(int threads, std::size_t minStretch)
+    // The rest drawn in stretches; null when refused. Trickling, the bytes are in only as far
+    // as each wait asks.
+    QImage Stretches(int threads, std::size_t minStretch, bool trickling = false)
     {
         QImage out = Blank();
         const unsigned char* data = Info.src->next_input_byte;
         const std::size_t size = Info.src->bytes_in_buffer;
-        const auto all = [size](std::int64_t) { return std::int64_t(size); };
-        if (!JpegEighth::Decode(Info, data, size, all, {}, threads, out.bits(), std::size_t(out.bytesPerLine()), minStretch))
+        const auto arrived = [size, trickling](std::int64_t wanted) {
+            return trickling ? std::min(std::int64_t(size), wanted) : std::int64_t(size);
+        };
+        if (!JpegEighth::Decode(Info, data, size, arrived, {}, threads, out.bits(), std::size_t(out.bytesPerLine()), minStretch))
             return {};
         return out;
     }
@@ -181,12 +184,12 @@ protected:
     }
 
     // Drawn in stretches, the copy is refused or gives libjpeg's pixels.
-    void ExpectRefusedOrAsLibjpeg(const std::string& bytes, bool mustRefuse)
+    void ExpectRefusedOrAsLibjpeg(const std::string& bytes, bool mustRefuse, bool trickling = false)
     {
         for (const Cut& cut : Cuts) {
             Header reference(bytes), drawn(bytes);
             ASSERT_TRUE(drawn.Read);
-            const QImage got = drawn.Stretches(cut.Threads, cut.MinStretch / 16);
+            const QImage got = drawn.Stretches(cut.Threads, cut.MinStretch / 16, trickling);
             if (mustRefuse) {
                 EXPECT_TRUE(got.isNull()) << cut.Name;
             } else if (!got.isNull()) {
@@ -229,6 +232,40 @@ TEST_F(DamagedScan, BytesChangedOrNoiseAreRefusedOrDrawnAsLibjpegDrawsThem)
     marked[ScanStart + 5000] = char(0xFF);
     marked[ScanStart + 5001] = char(0xD4);
     ExpectRefusedOrAsLibjpeg(marked, true);
+}
+
+TEST_F(DamagedScan, HuffmanTableWithMoreCodesThanFitIsRefused)
+{
+    // A second DC table 0 before the scan: 200 codes of one bit. libjpeg reads it and refuses
+    // it only when it starts decoding.
+    std::string table("\xFF\xC4\x00\xDB\x00", 5);
+    table += char(200);
+    table += std::string(15, '\0') + std::string(200, '\0');
+    std::string bytes = Bytes;
+    bytes.insert(ScanStart - 14, table); // before the scan's header of three components
+    ExpectRefusedOrAsLibjpeg(bytes, true);
+}
+
+TEST_F(DamagedScan, FillBytesInTheDataAreRefusedOrDrawnAsLibjpegDrawsThem)
+{
+    // libjpeg's fast path takes fill bytes before a stuffed 0xFF for a marker and keeps part
+    // of what it decoded from zeros past them; its tables decide what that is.
+    const std::string optimised = Encode(Dir, {800, 600}, {"-sample", "2x2", "-optimize"});
+    ASSERT_FALSE(optimised.empty());
+    const std::size_t scanStart = optimised.size() - Header(optimised).Info.src->bytes_in_buffer;
+    std::string bytes = optimised;
+    for (std::size_t at = bytes.find(std::string("\xFF\x00", 2), scanStart); at != std::string::npos;
+         at = bytes.find(std::string("\xFF\x00", 2), at + 4))
+        bytes.insert(at, "\xFF\xFF");
+    ExpectRefusedOrAsLibjpeg(bytes, false);
+}
+
+TEST_F(DamagedScan, LongRunOfFillBytesWhileTheDataArriveIsRefused)
+{
+    // More fill bytes than are taken in at a time, the data in only as far as asked.
+    std::string bytes = Bytes;
+    bytes.insert(ScanStart + 5000, std::string(300 * 1024, char(0xFF)));
+    ExpectRefusedOrAsLibjpeg(bytes, true, true);
 }
 
 TEST(ParallelEighthFrames, LeavesToLibjpegWhatItDoesNotDraw)
