@@ -13,9 +13,15 @@ constexpr int NaturalOrder[64 + 16] = {
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
+// The rows and columns a 2 x 2 inverse transform reads.
+constexpr int Kept[5] = {0, 1, 3, 5, 7};
+
 constexpr int KeptIndex(int i)
 {
-    return i == 0 ? 0 : i == 1 ? 1 : i == 3 ? 2 : i == 5 ? 3 : i == 7 ? 4 : -1;
+    for (int k = 0; k < 5; ++k)
+        if (Kept[k] == i)
+            return k;
+    return -1;
 }
 
 constexpr int SlotOf(int natural)
@@ -35,19 +41,19 @@ constexpr auto SlotTable(std::index_sequence<K...>)
     return std::array<std::int8_t, sizeof...(K)>{SlotsOfZigzag(int(K))...};
 }
 
-constexpr auto Slots = SlotTable(std::make_index_sequence<64 + 16>());
+inline int ExtendBits(std::uint32_t bits, int size)
+{
+    const int value = int(bits);
+    return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+}
 
 } // namespace
 
-const std::int8_t TwoByTwoSlotOfZigzag[80] = {
-#define K(i) Slots[i], Slots[i + 1], Slots[i + 2], Slots[i + 3], Slots[i + 4], Slots[i + 5], Slots[i + 6], Slots[i + 7]
-    K(0), K(8), K(16), K(24), K(32), K(40), K(48), K(56), K(64), K(72)
-#undef K
-};
+const std::array<std::int8_t, 64 + 16> TwoByTwoSlotOfZigzag = SlotTable(std::make_index_sequence<64 + 16>());
 
-int TwoByTwoSlot(int Natural)
+int TwoByTwoNatural(int Slot)
 {
-    return SlotOf(Natural);
+    return Kept[Slot / 5] * 8 + Kept[Slot % 5];
 }
 
 bool THuffmanTable::Build(const std::uint8_t* Counts, const std::uint8_t* Symbols, bool Dc)

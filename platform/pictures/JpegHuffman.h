@@ -3,6 +3,7 @@
 // bytes taken out, read at any bit position (the data padded with zero bytes past its end).
 // The values are those libjpeg decodes: the DC difference, and the AC coefficients in natural
 // order, a run past the block's end landing on its last coefficient as in libjpeg.
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -41,12 +42,6 @@ private:
     std::int32_t Offset[17]{};  // from a code of that length to its symbol's index
     std::uint8_t Values[256]{};
 };
-
-inline int ExtendBits(std::uint32_t Bits, int Size)
-{
-    const int value = int(Bits);
-    return value < (1 << (Size - 1)) ? value - (1 << Size) + 1 : value;
-}
 
 // Reads bits from any bit of Data on: the next 32 bits always at hand, loaded four bytes at a
 // time ahead of the codes that take them.
@@ -100,12 +95,12 @@ private:
 enum class TKeep { DcOnly, TwoByTwo };
 constexpr int TwoByTwoSlots = 25;
 
-// Where coefficient Natural (row * 8 + column) is kept for TKeep::TwoByTwo; -1 when it is not.
-int TwoByTwoSlot(int Natural);
+// The coefficient (row * 8 + column) kept in slot Slot of TKeep::TwoByTwo.
+int TwoByTwoNatural(int Slot);
 
 // Where zigzag position K (0 to 79: a run past the last coefficient lands on it, as in
 // libjpeg) is kept for TKeep::TwoByTwo; 0 or less when it is not.
-extern const std::int8_t TwoByTwoSlotOfZigzag[80];
+extern const std::array<std::int8_t, 64 + 16> TwoByTwoSlotOfZigzag;
 
 // Decodes one block from Bits. Out[0] gets the DC difference and, for TwoByTwo, Out[1..24]
 // the kept AC coefficients (slot 0 of that layout is the DC). False for a code the tables do

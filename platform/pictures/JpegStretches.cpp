@@ -76,8 +76,6 @@ struct TJpegStretches::TStretch {
     bool Take(const TFrame& frame, TBitReader& bits, int perMcu)
     {
         const std::size_t at = Values.size();
-        if (Values.capacity() < at + std::size_t(perMcu))
-            Values.reserve(std::max<std::size_t>(2 * Values.capacity(), std::size_t(perMcu) * 4096));
         Values.resize(at + std::size_t(perMcu));
         std::int16_t* out = Values.data() + at;
         for (const TBlock& block : frame.Blocks) {
@@ -172,8 +170,10 @@ bool TJpegStretches::Decode(const TFrame& Frame, const unsigned char* Data, std:
         return false;
     const int perMcu = ValuesPerMcu(Frame);
     const std::size_t pad = McuBytes(Frame) * 2;
-    Held = std::make_shared<TShared>();
-    TShared& shared = *Held;
+    // Lives only while the stretches are decoded and joined: the pieces point into the
+    // stretches' values, not into the clean copy.
+    const auto held = std::make_unique<TShared>();
+    TShared& shared = *held;
     shared.Clean.reset(new (std::nothrow) std::uint8_t[Size + pad]);
     if (!shared.Clean)
         return false;

@@ -62,18 +62,15 @@ public:
 
     // After a decode: every MCU of the frame, in order.
     const std::vector<TPiece>& Pieces() const { return Joined; }
-    // After a decode: how many stretches were decoded side by side.
-    int Stretches() const { return int(Parts.size()); }
 
+private:
     struct TStretch;
     struct TShared;
 
-private:
     bool Join(const TFrame& Frame, TShared& Shared, const TStop& Stop);
     void Predict(const TFrame& Frame);
 
     std::vector<std::unique_ptr<TStretch>> Parts;
     std::unique_ptr<TStretch> Own; // what the joining thread decoded itself
     std::vector<TPiece> Joined;
-    std::shared_ptr<TShared> Held;
 };

@@ -176,7 +176,7 @@ public:
     {
         for (int c = 0; c < plan.Components; ++c)
             for (int slot = 0; slot < TwoByTwoSlots; ++slot)
-                Quant[c][slot] = plan.Quant[c]->quantval[Natural(slot)];
+                Quant[c][slot] = plan.Quant[c]->quantval[TwoByTwoNatural(slot)];
     }
 
     bool Paint(const TJpegStretches::TPiece& piece) const
@@ -206,12 +206,6 @@ public:
     }
 
 private:
-    static int Natural(int slot)
-    {
-        constexpr int kept[5] = {0, 1, 3, 5, 7};
-        return kept[slot / 5] * 8 + kept[slot % 5];
-    }
-
     bool OneByOne(std::int64_t dc, int component, std::uint8_t& sample) const
     {
         sample = Tables().AfterTransform[Descale(dc * Quant[component][0], 3) & 1023];

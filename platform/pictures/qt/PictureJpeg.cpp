@@ -520,8 +520,9 @@ public:
         std::int64_t need = s.Need(drawn);
         int threads = s.Threads();
         DecodeBudget hold;
-        if (threads > 1 && hold.Take(need + s.ThreadsNeed(threads), control)) {
-            need += s.ThreadsNeed(threads);
+        const std::int64_t threadsNeed = threads > 1 ? s.ThreadsNeed(threads) : 0;
+        if (threads > 1 && hold.Take(need + threadsNeed, control)) {
+            need += threadsNeed;
         } else {
             threads = 0;
             if (!hold.Take(need, control))
